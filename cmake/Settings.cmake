@@ -1,0 +1,21 @@
+# Build-time settings: the texts fixed into the program when it is built.
+set(TAVREL_WEB_ADDRESS "https://www.tavrel.example/" CACHE STRING
+    "Web address opened by the link label (http:// or https:// only)")
+set(TAVREL_LINK_TEXT "" CACHE STRING "Visible text of the link label (empty: the web address)")
+set(TAVREL_COPYRIGHT_LINE "(c) 2026 Tavrel Books - www.tavrel.example" CACHE STRING
+    "Copyright line shown in the window")
+set(TAVREL_COMPANY_NAME "Tavrel Books" CACHE STRING "Publisher's name in the version resource")
+set(TAVREL_LEGAL_COPYRIGHT "Copyright (c) 2026 Tavrel Books" CACHE STRING
+    "Copyright line in the version resource")
+
+# The link is handed to the shell's default opener: anything but a web address could start a
+# program, so the build refuses it.
+if(NOT TAVREL_WEB_ADDRESS MATCHES "^https?://[^ \t\"']+$")
+  message(FATAL_ERROR "TAVREL_WEB_ADDRESS must be an http:// or https:// address without spaces "
+                      "or quotes, not '${TAVREL_WEB_ADDRESS}'")
+endif()
+if(TAVREL_LINK_TEXT STREQUAL "")
+  set(TAVREL_LINK_TEXT_EFFECTIVE "${TAVREL_WEB_ADDRESS}")
+else()
+  set(TAVREL_LINK_TEXT_EFFECTIVE "${TAVREL_LINK_TEXT}")
+endif()

@@ -1,0 +1,33 @@
+// Volume serial numbers on Windows, through kernel32.
+#include "platform/Volume.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace tavrel::platform {
+
+std::string EnvironmentVariable(const std::string& name) {
+  // First call learns the size including the terminating zero; 0 means unset or empty.
+  const DWORD size = ::GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+  if (size == 0) return {};
+  std::vector<char> buffer(size);
+  const DWORD length = ::GetEnvironmentVariableA(name.c_str(), buffer.data(), size);
+  // The value may have changed between the calls; a grown value reports a size, not a length.
+  if (length == 0 || length >= size) return {};
+  return std::string(buffer.data(), length);
+}
+
+std::string SystemVolumeRoot(const std::string& windir) { return windir.substr(0, 3); }
+
+std::uint32_t VolumeSerial(const std::string& root) {
+  DWORD serial = 0;
+  DWORD maxComponentLength = 0;
+  DWORD flags = 0;
+  // Failure leaves the serial at 0, which is the documented answer for an unreadable volume.
+  ::GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, &maxComponentLength, &flags,
+                          nullptr, 0);
+  return serial;
+}
+
+}  // namespace tavrel::platform
