@@ -10,7 +10,7 @@ set(TAVREL_LEGAL_COPYRIGHT "Copyright (c) 2026 Tavrel Books" CACHE STRING
 
 # The link is handed to the shell's default opener: anything but a web address could start a
 # program, so the build refuses it.
-if(NOT TAVREL_WEB_ADDRESS MATCHES "^https?://[^ \t\"']+$")
+if(NOT TAVREL_WEB_ADDRESS MATCHES "^https?://[^] \t\"'\\<>`]+$")
   message(FATAL_ERROR "TAVREL_WEB_ADDRESS must be an http:// or https:// address without spaces "
                       "or quotes, not '${TAVREL_WEB_ADDRESS}'")
 endif()
@@ -19,3 +19,14 @@ if(TAVREL_LINK_TEXT STREQUAL "")
 else()
   set(TAVREL_LINK_TEXT_EFFECTIVE "${TAVREL_LINK_TEXT}")
 endif()
+
+# The settings as the stored description and the C++ code need them.
+function(tavrel_description_string out value)
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+tavrel_description_string(TAVREL_COPYRIGHT_LINE_Q "${TAVREL_COPYRIGHT_LINE}")
+tavrel_description_string(TAVREL_LINK_TEXT_Q "${TAVREL_LINK_TEXT_EFFECTIVE}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
+               ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)

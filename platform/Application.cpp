@@ -1,0 +1,74 @@
+// The application object.
+#include "platform/Application.h"
+
+#include "platform/Description.h"
+#include "platform/Peer.h"
+#include "platform/Resources.h"
+
+#include <cctype>
+
+namespace tavrel::platform {
+
+std::string ExceptionDisplayText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+  // The forms' native windows must go before the toolkit does.
+  DestroyComponents();
+  if (initialized_) backend::Shutdown();
+}
+
+bool TApplication::Initialize() {
+  if (!initialized_) initialized_ = backend::Initialize();
+  return initialized_;
+}
+
+void TApplication::Loaded(TForm& form) {
+  if (!mainForm_) {
+    mainForm_ = &form;
+    form.OnClose = [] { backend::QuitMessageLoop(); };
+  }
+  std::string resourceName(form.Class().name);
+  const auto text = FormDescription(resourceName);
+  if (!text) throw DescriptionError(resourceName, 0, "no stored description for this form");
+  form.LoadDescription(*text, resourceName);
+}
+
+void TApplication::Run() {
+  if (!mainForm_) return;
+  mainForm_->Show();
+  backend::RunMessageLoop();
+}
+
+void TApplication::Guard(const std::function<void()>& action) noexcept {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    ShowException(error);
+  } catch (...) {
+    ShowErrorMessage("Unexpected error");
+  }
+}
+
+void TApplication::ShowException(const std::exception& error) noexcept {
+  ShowErrorMessage(ExceptionDisplayText(error.what()));
+}
+
+void TApplication::ShowErrorMessage(const std::string& text) noexcept {
+  try {
+    backend::ShowErrorBox(title_, text);
+  } catch (...) {
+    // Nothing is left to report a failing error box with.
+  }
+}
+
+TApplication& Application() {
+  static TApplication application;
+  return application;
+}
+
+}  // namespace tavrel::platform

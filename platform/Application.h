@@ -1,0 +1,60 @@
+// The application object: title, forms, the message loop and the default exception display.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Controls.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tavrel::platform {
+
+// The text the default exception display shows for an exception's message: "." is appended when
+// the message is not empty and its last character comes after "." in character order.
+std::string ExceptionDisplayText(const std::string& message);
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  // Brings up the toolkit; false when no window can be shown (Linux without a display).
+  bool Initialize();
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& title) { title_ = title; }
+
+  // Creates a form owned by the application from the stored description named after its class;
+  // the first one created is the main form. Throws DescriptionError for a faulty description.
+  template <class T>
+  T& CreateForm(T*& ref) {
+    T& form = Adopt(std::make_unique<T>(this));
+    ref = &form;
+    Loaded(form);
+    return form;
+  }
+  TForm* MainForm() const { return mainForm_; }
+
+  // Shows the main form and runs the message loop until it closes.
+  void Run();
+
+  // Runs `action`, showing any exception it throws with the default display instead of letting it
+  // reach the toolkit or the system (undefined behaviour in both).
+  void Guard(const std::function<void()>& action) noexcept;
+  void ShowException(const std::exception& error) noexcept;
+
+  // The error box: captioned with the title, error icon, OK button.
+  void ShowErrorMessage(const std::string& text) noexcept;
+
+ private:
+  void Loaded(TForm& form);
+
+  std::string title_;
+  TForm* mainForm_ = nullptr;
+  bool initialized_ = false;
+};
+
+TApplication& Application();
+
+}  // namespace tavrel::platform

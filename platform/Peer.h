@@ -1,0 +1,62 @@
+// What a backend provides to the framework: native windows and controls, and the event loop.
+// Only the framework's own sources and the backends include this.
+#pragma once
+
+#include "platform/Controls.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavrel::platform {
+
+class WidgetPeer {
+ public:
+  virtual ~WidgetPeer() = default;
+  virtual void SetBounds(const Bounds& bounds) = 0;
+  // The caption of a label, button or window, the text of an edit box.
+  virtual void SetText(const std::string& text) = 0;
+  virtual std::string Text() const = 0;
+  virtual void SetFont(const Font& font) = 0;
+  virtual void SetColor(Color color) = 0;
+  virtual void SetCursor(Cursor cursor) = 0;
+  virtual void Focus() = 0;
+  virtual bool Focused() const = 0;
+
+  std::function<void()> onClick;  // set by the framework; never throws
+};
+
+class EditPeer : public WidgetPeer {
+ public:
+  virtual int SelStart() const = 0;
+  virtual int SelLength() const = 0;
+  virtual void SetSelection(int start, int length) = 0;
+  virtual void CopyToClipboard() = 0;
+};
+
+class FormPeer : public WidgetPeer {
+ public:
+  virtual std::unique_ptr<WidgetPeer> CreateLabel() = 0;
+  virtual std::unique_ptr<WidgetPeer> CreateButton() = 0;
+  virtual std::unique_ptr<EditPeer> CreateEdit() = 0;
+  virtual void SetFocusOrder(const std::vector<WidgetPeer*>& order) = 0;
+  virtual void Show(bool centerOnScreen) = 0;
+  virtual void Close() = 0;
+  virtual bool Visible() const = 0;
+
+  std::function<void()> onClosed;  // the window has closed; never throws
+};
+
+namespace backend {
+
+// False when no window can be shown (Linux without a display).
+bool Initialize();
+std::unique_ptr<FormPeer> CreateForm();
+void RunMessageLoop();  // until QuitMessageLoop
+void QuitMessageLoop();
+void ShowErrorBox(const std::string& caption, const std::string& text);
+void Shutdown();
+
+}  // namespace backend
+}  // namespace tavrel::platform

@@ -1,0 +1,14 @@
+// The program's 8-bit text is Windows code page 1252; conversions to and from UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrel::platform {
+
+std::string AnsiToUtf8(std::string_view ansi);
+// Nothing when the text is not valid UTF-8 or holds a character code page 1252 lacks.
+std::optional<std::string> Utf8ToAnsi(std::string_view utf8);
+
+}  // namespace tavrel::platform

@@ -1,0 +1,299 @@
+// The form framework's Qt 6 Widgets backend.
+#include "platform/Peer.h"
+#include "platform/Text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include <xcb/xcb.h>
+#include <memory>
+
+namespace tavrel::platform {
+namespace {
+
+std::unique_ptr<QApplication> gApplication;
+
+QString ToQt(const std::string& ansi) { return QString::fromStdString(AnsiToUtf8(ansi)); }
+
+std::string FromQt(const QString& text) {
+  // Characters outside code page 1252 cannot reach the program's 8-bit strings; "?" stands in.
+  std::string ansi;
+  for (const QChar ch : text) {
+    const auto converted = Utf8ToAnsi(QString(ch).toStdString());
+    ansi += converted ? *converted : std::string("?");
+  }
+  return ansi;
+}
+
+QColor ToQt(Color color, QPalette::ColorRole fallback) {
+  switch (color.role) {
+    case Color::Role::ButtonFace:
+      return QApplication::palette().color(QPalette::Button);
+    case Color::Role::WindowText:
+      return QApplication::palette().color(QPalette::WindowText);
+    case Color::Role::Window:
+      return QApplication::palette().color(QPalette::Base);
+    case Color::Role::Rgb:
+      return QColor::fromRgb(color.rgb);
+  }
+  return QApplication::palette().color(fallback);
+}
+
+QFont ToQt(const Font& font) {
+  QFont qfont(QString::fromStdString(AnsiToUtf8(font.name)));
+  // The stored height is in 96-dpi pixels, which are Qt's logical pixels; Qt scales them on
+  // high-density screens.
+  qfont.setPixelSize(std::abs(font.height) > 0 ? std::abs(font.height) : 11);
+  qfont.setBold(font.bold);
+  qfont.setItalic(font.italic);
+  qfont.setUnderline(font.underline);
+  qfont.setStrikeOut(font.strikeOut);
+  return qfont;
+}
+
+// Every peer's widget, for the window that arranges them.
+class HasWidget {
+ public:
+  virtual ~HasWidget() = default;
+  virtual QWidget* Widget() const = 0;
+};
+
+// The parts every peer shares, over the widget it drives.
+template <class Base, class W>
+class QtPeer : public Base, public HasWidget {
+ public:
+  explicit QtPeer(W* widget) : widget_(widget) {}
+  QWidget* Widget() const override { return widget_; }
+  ~QtPeer() override { delete widget_.data(); }  // Qt's parent-child ownership, undone early
+
+  void SetBounds(const Bounds& b) override { widget_->setGeometry(b.left, b.top, b.width, b.height); }
+  void SetFont(const Font& font) override {
+    widget_->setFont(ToQt(font));
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::WindowText, ToQt(font.color, QPalette::WindowText));
+    palette.setColor(QPalette::Text, ToQt(font.color, QPalette::Text));
+    palette.setColor(QPalette::ButtonText, ToQt(font.color, QPalette::ButtonText));
+    widget_->setPalette(palette);
+  }
+  void SetColor(Color) override {}
+  void SetCursor(Cursor cursor) override {
+    widget_->setCursor(cursor == Cursor::HandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  }
+  void Focus() override { widget_->setFocus(Qt::OtherFocusReason); }
+  bool Focused() const override { return widget_->hasFocus(); }
+
+ protected:
+  QPointer<W> widget_;
+};
+
+class ClickLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> clicked;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    // A click is a release of the left button over the label.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && clicked)
+      clicked();
+    QLabel::mouseReleaseEvent(event);
+  }
+};
+
+class LabelPeer : public QtPeer<WidgetPeer, ClickLabel> {
+ public:
+  explicit LabelPeer(QWidget* parent) : QtPeer(new ClickLabel(parent)) {
+    widget_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    widget_->setTextFormat(Qt::PlainText);
+    widget_->clicked = [this] {
+      if (onClick) onClick();
+    };
+    widget_->show();
+  }
+  void SetText(const std::string& text) override { widget_->setText(ToQt(text)); }
+  std::string Text() const override { return FromQt(widget_->text()); }
+};
+
+class ButtonPeer : public QtPeer<WidgetPeer, QPushButton> {
+ public:
+  explicit ButtonPeer(QWidget* parent) : QtPeer(new QPushButton(parent)) {
+    // Enter presses the focused button, as on Windows.
+    widget_->setAutoDefault(true);
+    widget_->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(widget_, &QPushButton::clicked, [this] {
+      if (onClick) onClick();
+    });
+    widget_->show();
+  }
+  void SetText(const std::string& text) override { widget_->setText(ToQt(text)); }
+  std::string Text() const override { return FromQt(widget_->text()); }
+};
+
+// An edit box that selects its whole text when it gets the focus other than by a mouse click and
+// keeps its selection, hidden, while another control has the focus.
+class SelectingLineEdit : public QLineEdit {
+ public:
+  explicit SelectingLineEdit(QWidget* parent) : QLineEdit(parent) {
+    QPalette p = palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::Text));
+    setPalette(p);
+  }
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    const bool windowReturned = event->reason() == Qt::ActiveWindowFocusReason && entered_;
+    QLineEdit::focusInEvent(event);
+    entered_ = true;
+    if (event->reason() != Qt::MouseFocusReason && !windowReturned) selectAll();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    const int start = selectionStart();
+    const int length = selectionLength();
+    QLineEdit::focusOutEvent(event);  // Qt drops the selection here; put it back
+    if (start >= 0 && length > 0) setSelection(start, length);
+    if (event->reason() != Qt::ActiveWindowFocusReason) entered_ = false;
+  }
+
+ private:
+  bool entered_ = false;
+};
+
+class LineEditPeer : public QtPeer<EditPeer, SelectingLineEdit> {
+ public:
+  explicit LineEditPeer(QWidget* parent) : QtPeer(new SelectingLineEdit(parent)) {
+    widget_->show();
+  }
+  void SetText(const std::string& text) override { widget_->setText(ToQt(text)); }
+  std::string Text() const override { return FromQt(widget_->text()); }
+  int SelStart() const override {
+    return widget_->hasSelectedText() ? widget_->selectionStart() : widget_->cursorPosition();
+  }
+  int SelLength() const override { return widget_->selectionLength(); }
+  void SetSelection(int start, int length) override { widget_->setSelection(start, length); }
+  void CopyToClipboard() override {
+    if (widget_->hasSelectedText())
+      QGuiApplication::clipboard()->setText(widget_->selectedText());
+  }
+};
+
+class Window : public QWidget {
+ public:
+  std::function<void()> closed;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    QWidget::closeEvent(event);
+    if (closed) closed();
+  }
+};
+
+// The outer size the stored bounds give includes a Windows frame; the client area is what the
+// controls were laid out in, so the window keeps that and lets the window manager add its own.
+constexpr int kFrameWidth = 8;
+constexpr int kFrameHeight = 34;
+
+class WindowPeer : public QtPeer<FormPeer, Window> {
+ public:
+  WindowPeer() : QtPeer(new Window) {
+    widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+    widget_->closed = [this] {
+      if (onClosed) onClosed();
+    };
+    const QIcon icon(":/tavrel/icon.png");
+    if (!icon.isNull()) widget_->setWindowIcon(icon);
+  }
+  void SetBounds(const Bounds& b) override {
+    const QSize client(std::max(0, b.width - kFrameWidth), std::max(0, b.height - kFrameHeight));
+    widget_->setFixedSize(client);
+    widget_->move(b.left, b.top);
+  }
+  void SetText(const std::string& text) override { widget_->setWindowTitle(ToQt(text)); }
+  std::string Text() const override { return FromQt(widget_->windowTitle()); }
+  std::unique_ptr<WidgetPeer> CreateLabel() override {
+    return std::make_unique<LabelPeer>(widget_);
+  }
+  std::unique_ptr<WidgetPeer> CreateButton() override {
+    return std::make_unique<ButtonPeer>(widget_);
+  }
+  std::unique_ptr<EditPeer> CreateEdit() override { return std::make_unique<LineEditPeer>(widget_); }
+  void SetFocusOrder(const std::vector<WidgetPeer*>& order) override {
+    order_ = order;
+    QWidget* previous = nullptr;
+    for (WidgetPeer* peer : order) {
+      QWidget* current = dynamic_cast<HasWidget&>(*peer).Widget();
+      if (previous) QWidget::setTabOrder(previous, current);
+      previous = current;
+    }
+  }
+  void Show(bool centerOnScreen) override {
+    if (centerOnScreen) {
+      const QRect screen = widget_->screen()->geometry();
+      const QSize size = widget_->size() + QSize(kFrameWidth, kFrameHeight);
+      widget_->move(screen.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    widget_->show();
+    widget_->activateWindow();
+    if (!order_.empty()) order_.front()->Focus();
+  }
+  void Close() override { widget_->close(); }
+  bool Visible() const override { return widget_->isVisible(); }
+
+ private:
+  std::vector<WidgetPeer*> order_;
+};
+
+}  // namespace
+
+namespace backend {
+
+bool Initialize() {
+  // Qt aborts the process when it cannot reach a display, so look first: an explicitly chosen
+  // Qt platform or a Wayland session is trusted, an X display must accept a connection.
+  const char* platformName = std::getenv("QT_QPA_PLATFORM");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool hasDisplay = (platformName && *platformName) || (wayland && *wayland);
+  if (!hasDisplay) {
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) {
+      xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+      hasDisplay = xcb_connection_has_error(connection) == 0;
+      xcb_disconnect(connection);
+    }
+  }
+  if (!hasDisplay) return false;
+  static int argc = 1;
+  static char name[] = "tavrel";
+  static char* argv[] = {name, nullptr};
+  gApplication = std::make_unique<QApplication>(argc, argv);
+  QApplication::setApplicationName("Tavrel");
+  return true;
+}
+
+std::unique_ptr<FormPeer> CreateForm() { return std::make_unique<WindowPeer>(); }
+
+void RunMessageLoop() { QApplication::exec(); }
+void QuitMessageLoop() { QCoreApplication::quit(); }
+
+void ShowErrorBox(const std::string& caption, const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.exec();
+}
+
+void Shutdown() { gApplication.reset(); }
+
+}  // namespace backend
+}  // namespace tavrel::platform

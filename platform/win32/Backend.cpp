@@ -1,0 +1,339 @@
+// The form framework's Win32 backend: native windows and EDIT, BUTTON and STATIC controls.
+#include "platform/Peer.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+namespace tavrel::platform {
+namespace {
+
+constexpr char kFormClass[] = "TavrelForm";
+
+HINSTANCE Instance() { return ::GetModuleHandleA(nullptr); }
+
+COLORREF ToColorRef(Color color) {
+  switch (color.role) {
+    case Color::Role::ButtonFace:
+      return ::GetSysColor(COLOR_BTNFACE);
+    case Color::Role::WindowText:
+      return ::GetSysColor(COLOR_WINDOWTEXT);
+    case Color::Role::Window:
+      return ::GetSysColor(COLOR_WINDOW);
+    case Color::Role::Rgb:
+      return RGB((color.rgb >> 16) & 0xFF, (color.rgb >> 8) & 0xFF, color.rgb & 0xFF);
+  }
+  return 0;
+}
+
+struct FontDeleter {
+  void operator()(HFONT font) const { ::DeleteObject(font); }
+};
+using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+// What the form's window procedure needs of every child control.
+class ChildPeer {
+ public:
+  virtual ~ChildPeer() = default;
+  virtual void Clicked() = 0;
+  COLORREF textColor = 0;
+  Cursor cursor = Cursor::Default;
+};
+
+ChildPeer* ChildOf(HWND hwnd) {
+  return reinterpret_cast<ChildPeer*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+template <class Base>
+class Win32Peer : public Base, public ChildPeer {
+ public:
+  ~Win32Peer() override {
+    if (hwnd_) ::DestroyWindow(hwnd_);
+  }
+  void SetBounds(const Bounds& b) override {
+    ::MoveWindow(hwnd_, b.left, b.top, b.width, b.height, TRUE);
+  }
+  void SetText(const std::string& text) override { ::SetWindowTextA(hwnd_, text.c_str()); }
+  std::string Text() const override {
+    std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(hwnd_)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextA(hwnd_, text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
+  void SetFont(const Font& font) override {
+    FontHandle created(::CreateFontA(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
+                                     font.italic, font.underline, font.strikeOut,
+                                     static_cast<BYTE>(font.charset), OUT_DEFAULT_PRECIS,
+                                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                     DEFAULT_PITCH | FF_DONTCARE, font.name.c_str()));
+    ::SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
+    font_ = std::move(created);  // the control uses the font until it gets another one
+    textColor = ToColorRef(font.color);
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  void SetColor(Color) override {}
+  void SetCursor(Cursor c) override { cursor = c; }
+  void Focus() override { ::SetFocus(hwnd_); }
+  bool Focused() const override { return ::GetFocus() == hwnd_; }
+  void Clicked() override {
+    if (this->onClick) this->onClick();
+  }
+  HWND Handle() const { return hwnd_; }
+
+ protected:
+  void Create(HWND parent, DWORD exStyle, const char* windowClass, DWORD style, int id) {
+    hwnd_ = ::CreateWindowExA(exStyle, windowClass, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                              parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                              Instance(), nullptr);
+    ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<ChildPeer*>(this)));
+  }
+
+  HWND hwnd_ = nullptr;
+  FontHandle font_;
+};
+
+class LabelPeer : public Win32Peer<WidgetPeer> {
+ public:
+  LabelPeer(HWND parent, int id) { Create(parent, 0, "STATIC", SS_LEFT | SS_NOTIFY, id); }
+};
+
+class ButtonPeer : public Win32Peer<WidgetPeer> {
+ public:
+  ButtonPeer(HWND parent, int id) { Create(parent, 0, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, id); }
+};
+
+class EditBoxPeer : public Win32Peer<EditPeer> {
+ public:
+  EditBoxPeer(HWND parent, int id) {
+    Create(parent, WS_EX_CLIENTEDGE, "EDIT", WS_TABSTOP | ES_AUTOHSCROLL, id);
+    ::SetPropA(hwnd_, "TavrelEdit", this);
+    original_ = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
+  }
+  ~EditBoxPeer() override {
+    ::SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+    ::RemovePropA(hwnd_, "TavrelEdit");
+  }
+  int SelStart() const override {
+    DWORD start = 0, end = 0;
+    ::SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(start);
+  }
+  int SelLength() const override {
+    DWORD start = 0, end = 0;
+    ::SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(end - start);
+  }
+  void SetSelection(int start, int length) override {
+    ::SendMessageA(hwnd_, EM_SETSEL, start, start + length);
+  }
+  void CopyToClipboard() override { ::SendMessageA(hwnd_, WM_COPY, 0, 0); }
+
+ private:
+  // The native edit box keeps its selection, hidden, while unfocused; it does not select its
+  // text on focus by itself, which the subclass adds for every focus but a mouse click's.
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<EditBoxPeer*>(::GetPropA(hwnd, "TavrelEdit"));
+    if (message == WM_LBUTTONDOWN) {
+      self->mouseDown_ = true;
+      const LRESULT result = ::CallWindowProcA(self->original_, hwnd, message, wParam, lParam);
+      self->mouseDown_ = false;
+      return result;
+    }
+    const LRESULT result = ::CallWindowProcA(self->original_, hwnd, message, wParam, lParam);
+    if (message == WM_SETFOCUS && !self->mouseDown_) ::SendMessageA(hwnd, EM_SETSEL, 0, -1);
+    return result;
+  }
+
+  WNDPROC original_ = nullptr;
+  bool mouseDown_ = false;
+};
+
+class WindowPeer : public FormPeer {
+ public:
+  WindowPeer() {
+    hwnd_ = ::CreateWindowExA(WS_EX_CONTROLPARENT, kFormClass, "", WS_OVERLAPPEDWINDOW,
+                              CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, Instance(),
+                              this);
+  }
+  ~WindowPeer() override {
+    onClosed = nullptr;  // the owner is going away; its close handler must not run
+    if (hwnd_) ::DestroyWindow(hwnd_);
+  }
+
+  void SetBounds(const Bounds& b) override {
+    ::MoveWindow(hwnd_, b.left, b.top, b.width, b.height, TRUE);
+  }
+  void SetText(const std::string& text) override { ::SetWindowTextA(hwnd_, text.c_str()); }
+  std::string Text() const override {
+    std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(hwnd_)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextA(hwnd_, text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
+  void SetFont(const Font&) override {}
+  void SetColor(Color) override {}
+  void SetCursor(Cursor) override {}
+  void Focus() override { ::SetFocus(hwnd_); }
+  bool Focused() const override { return ::GetFocus() == hwnd_; }
+
+  std::unique_ptr<WidgetPeer> CreateLabel() override {
+    return std::make_unique<LabelPeer>(hwnd_, nextId_++);
+  }
+  std::unique_ptr<WidgetPeer> CreateButton() override {
+    return std::make_unique<ButtonPeer>(hwnd_, nextId_++);
+  }
+  std::unique_ptr<EditPeer> CreateEdit() override {
+    return std::make_unique<EditBoxPeer>(hwnd_, nextId_++);
+  }
+
+  void SetFocusOrder(const std::vector<WidgetPeer*>& order) override {
+    // The dialog manager tabs through child windows in z-order, so the focus order is set by
+    // sending each control to the bottom in turn.
+    order_.clear();
+    for (WidgetPeer* peer : order) {
+      HWND child = HandleOf(peer);
+      order_.push_back(child);
+      ::SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  }
+
+  void Show(bool centerOnScreen) override {
+    if (centerOnScreen) {
+      RECT r{};
+      ::GetWindowRect(hwnd_, &r);
+      const int width = r.right - r.left, height = r.bottom - r.top;
+      ::MoveWindow(hwnd_, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                   (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, FALSE);
+    }
+    ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+    ::UpdateWindow(hwnd_);
+    ::SetForegroundWindow(hwnd_);
+  }
+  void Close() override { ::SendMessageA(hwnd_, WM_CLOSE, 0, 0); }
+  bool Visible() const override { return hwnd_ && ::IsWindowVisible(hwnd_); }
+
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  static HWND HandleOf(WidgetPeer* peer) {
+    if (auto* p = dynamic_cast<Win32Peer<WidgetPeer>*>(peer)) return p->Handle();
+    if (auto* p = dynamic_cast<Win32Peer<EditPeer>*>(peer)) return p->Handle();
+    return nullptr;
+  }
+
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case WM_COMMAND:
+        // Clicks of buttons and of labels (SS_NOTIFY) both arrive as notification 0; the
+        // dialog manager's own IDOK/IDCANCEL commands come without a control and are ignored.
+        if (lParam && HIWORD(wParam) == BN_CLICKED) {
+          if (ChildPeer* child = ChildOf(reinterpret_cast<HWND>(lParam))) child->Clicked();
+        }
+        return 0;
+      case WM_CTLCOLORSTATIC:
+      case WM_CTLCOLOREDIT:
+        if (ChildPeer* child = ChildOf(reinterpret_cast<HWND>(lParam))) {
+          auto dc = reinterpret_cast<HDC>(wParam);
+          ::SetTextColor(dc, child->textColor);
+          if (message == WM_CTLCOLORSTATIC) {
+            ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+          }
+          ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+          return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
+      case WM_SETCURSOR:
+        if (ChildPeer* child = ChildOf(reinterpret_cast<HWND>(wParam));
+            child && child->cursor == Cursor::HandPoint) {
+          ::SetCursor(::LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));  // IDC_HAND
+          return TRUE;
+        }
+        break;
+      case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+          lastFocus_ = ::GetFocus();
+        } else if (lastFocus_ && ::IsChild(hwnd_, lastFocus_)) {
+          ::SetFocus(lastFocus_);
+        } else if (!order_.empty()) {
+          ::SetFocus(order_.front());
+        }
+        return 0;
+      case WM_CLOSE:
+        ::DestroyWindow(hwnd_);
+        return 0;
+      case WM_DESTROY:
+        hwnd_ = nullptr;
+        if (onClosed) onClosed();
+        return 0;
+    }
+    return ::DefWindowProcA(hwnd_, message, wParam, lParam);
+  }
+
+  HWND hwnd_ = nullptr;
+  HWND lastFocus_ = nullptr;
+  std::vector<HWND> order_;
+  int nextId_ = 100;  // clear of IDOK and IDCANCEL, which the dialog manager sends
+};
+
+LRESULT CALLBACK WindowPeer::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<WindowPeer*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<WindowPeer*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!self || !self->hwnd_) return ::DefWindowProcA(hwnd, message, wParam, lParam);
+  return self->Handle(message, wParam, lParam);
+}
+
+bool IsButton(HWND hwnd) {
+  char className[16] = {};
+  ::GetClassNameA(hwnd, className, sizeof className);
+  return ::lstrcmpiA(className, "BUTTON") == 0;
+}
+
+}  // namespace
+
+namespace backend {
+
+bool Initialize() {
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &WindowPeer::Procedure;
+  windowClass.hInstance = Instance();
+  windowClass.hIcon = ::LoadIconA(Instance(), "MAINICON");
+  windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kFormClass;
+  return ::RegisterClassExA(&windowClass) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+std::unique_ptr<FormPeer> CreateForm() { return std::make_unique<WindowPeer>(); }
+
+void RunMessageLoop() {
+  MSG msg;
+  while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    HWND root = msg.hwnd ? ::GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    // Enter presses the focused button, as Space does; the dialog manager alone would send the
+    // window a default-button command instead.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && IsButton(msg.hwnd)) {
+      ::SendMessageA(msg.hwnd, BM_CLICK, 0, 0);
+      continue;
+    }
+    if (root && ::IsDialogMessageA(root, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+}
+
+void QuitMessageLoop() { ::PostQuitMessage(0); }
+
+void ShowErrorBox(const std::string& caption, const std::string& text) {
+  ::MessageBoxA(::GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void Shutdown() {}
+
+}  // namespace backend
+}  // namespace tavrel::platform
