@@ -19,8 +19,10 @@ int main() {
     Application().CreateForm(tavrel::Form1);
   } catch (const std::exception& error) {
     Application().ShowErrorMessage(error.what());
+    Application().Finish();
     return 1;
   }
   Application().Run();
+  Application().Finish();
   return 0;
 }

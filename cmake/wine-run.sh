@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the build's own throwaway 32-bit prefix.
 # Usage: wine-run.sh PROGRAM.exe [ARGS...]; WINEPREFIX defaults to <this build>/wineprefix.
+#        wine-run.sh --server   runs the prefix's wine server in the foreground until killed.
+# Windows get the display of the test session (tests/support/session.sh) when none is set.
 set -euo pipefail
 
 build_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -29,4 +31,10 @@ if [ ! -f "$WINEPREFIX/.tavrel-ready" ]; then
   exec 9>&-
 fi
 
+if [ -z "${DISPLAY:-}" ] && [ -f "$build_dir/session/display" ]; then
+  export DISPLAY="$(cat "$build_dir/session/display")"
+fi
+if [ "${1:-}" = --server ]; then
+  exec wineserver --foreground --persistent
+fi
 exec wine "$@"

@@ -16,10 +16,14 @@ std::string ExceptionDisplayText(const std::string& message) {
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
-TApplication::~TApplication() {
+TApplication::~TApplication() = default;
+
+void TApplication::Finish() {
   // The forms' native windows must go before the toolkit does.
   DestroyComponents();
+  mainForm_ = nullptr;
   if (initialized_) backend::Shutdown();
+  initialized_ = false;
 }
 
 bool TApplication::Initialize() {

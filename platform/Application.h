@@ -39,6 +39,10 @@ class TApplication : public TComponent {
   // Shows the main form and runs the message loop until it closes.
   void Run();
 
+  // Destroys the forms and brings the toolkit down; call it before leaving main, as the toolkit
+  // cannot be torn down from the exit handlers that destroy this object.
+  void Finish();
+
   // Runs `action`, showing any exception it throws with the default display instead of letting it
   // reach the toolkit or the system (undefined behaviour in both).
   void Guard(const std::function<void()>& action) noexcept;

@@ -94,7 +94,7 @@ class Win32Peer : public Base, public ChildPeer {
 
 class LabelPeer : public Win32Peer<WidgetPeer> {
  public:
-  LabelPeer(HWND parent, int id) { Create(parent, 0, "STATIC", SS_LEFT | SS_NOTIFY, id); }
+  LabelPeer(HWND parent, int id) { Create(parent, 0, "STATIC", SS_LEFTNOWORDWRAP | SS_NOTIFY, id); }
 };
 
 class ButtonPeer : public Win32Peer<WidgetPeer> {

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts and stops what the tests of one build share: an Xvfb display and, for the Windows
+# build, a persistent Wine server (a cold one costs seconds per test program).
+# Usage: session.sh start|stop BUILD_DIR
+set -euo pipefail
+action="$1"
+build_dir="$2"
+state="$build_dir/session"
+
+stop_pid() {
+  local file="$1"
+  [ -f "$file" ] || return 0
+  local pid
+  pid="$(cat "$file")"
+  if kill "$pid" 2>/dev/null; then
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -f "$file"
+}
+
+case "$action" in
+  start)
+    "$0" stop "$build_dir"
+    mkdir -p "$state"
+    # Xvfb picks a free display number itself and writes it to the descriptor it is given.
+    exec 3> "$state/displayfd"
+    # Own sessions: CTest ends the process group of the test that started them.
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+    echo $! > "$state/xvfb.pid"
+    exec 3>&-
+    for _ in $(seq 1 300); do [ -s "$state/displayfd" ] && break; sleep 0.1; done
+    [ -s "$state/displayfd" ] || { echo "session: Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; }
+    echo ":$(tr -d '[:space:]' < "$state/displayfd")" > "$state/display"
+    if [ -x "$build_dir/wine-run.sh" ]; then
+      setsid "$build_dir/wine-run.sh" --server >"$state/wineserver.log" 2>&1 &
+      echo $! > "$state/wineserver.pid"
+    fi
+    echo "session: display $(cat "$state/display")"
+    ;;
+  stop)
+    stop_pid "$state/wineserver.pid"
+    stop_pid "$state/xvfb.pid"
+    rm -f "$state/display" "$state/displayfd"
+    ;;
+  *)
+    echo "usage: session.sh start|stop BUILD_DIR" >&2
+    exit 2
+    ;;
+esac

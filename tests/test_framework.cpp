@@ -1,0 +1,233 @@
+// Tests of the component and form framework: descriptions, loading, focus order, error text.
+#include "platform/Application.h"
+#include "platform/Description.h"
+#include "platform/Resources.h"
+#include "platform/Text.h"
+#include "ui/Form1.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tavrel::platform {
+namespace {
+
+// The toolkit must come down before the exit handlers run.
+class FinishApplication : public testing::Environment {
+ public:
+  void TearDown() override { Application().Finish(); }
+};
+const auto* const kFinish = testing::AddGlobalTestEnvironment(new FinishApplication);
+
+TEST(Framework, ExceptionDisplayText) {
+  const struct {
+    const char* message;
+    const char* shown;
+  } cases[] = {
+      {"There is no default printer currently selected",
+       "There is no default printer currently selected."},
+      {"", ""},                            // empty: nothing appended
+      {"Done.", "Done."},                  // already ends in "."
+      {"What?", "What?."},                 // "?" comes after "." in character order
+      {"Stop!", "Stop!"},                  // "!" comes before "."
+      {"Line 4)", "Line 4)"},              // ")" comes before "."
+      {"Ends with -", "Ends with -"},      // "-" comes before "."
+      {"Ends with /", "Ends with /."},     // "/" comes right after "."
+      {"Caf\xE9", "Caf\xE9."},             // 8-bit characters count as above "."
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExceptionDisplayText(c.message), c.shown) << c.message;
+}
+
+TEST(Framework, TextConversions) {
+  EXPECT_EQ(AnsiToUtf8("C\xF3" "digo \x80"), "C\xC3\xB3" "digo \xE2\x82\xAC");
+  EXPECT_EQ(Utf8ToAnsi("C\xC3\xB3" "digo \xE2\x82\xAC"), "C\xF3" "digo \x80");
+  EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), std::nullopt);  // a character code page 1252 lacks
+  EXPECT_EQ(Utf8ToAnsi("\xC3"), std::nullopt);          // truncated sequence
+  EXPECT_EQ(Utf8ToAnsi("\xFF"), std::nullopt);          // not UTF-8
+}
+
+TEST(Framework, ParsesValuesOfEveryKind) {
+  const auto objects = ParseDescription(
+      "# a comment\n"
+      "object Form9: TForm9\n"
+      "  Caption = \"Say \\\"C\xC3\xB3" "digo\\\" \\\\ done\"\n"
+      "\n"
+      "  Left = -12\n"
+      "object Label1: TLabel\n"
+      "  Font.Style = [fsBold, fsUnderline]\n"
+      "  Font.Style = []\n"
+      "  OnClick = Label1Click\n",
+      "test");
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0].name, "Form9");
+  EXPECT_EQ(objects[0].className, "TForm9");
+  EXPECT_EQ(objects[0].properties[0].value.text, "Say \"C\xF3" "digo\" \\ done");
+  EXPECT_EQ(objects[0].properties[1].value.integer, -12);
+  EXPECT_EQ(objects[0].properties[1].line, 5);
+  EXPECT_EQ(objects[1].properties[0].value.names,
+            (std::vector<std::string>{"fsBold", "fsUnderline"}));
+  EXPECT_TRUE(objects[1].properties[1].value.names.empty());
+  EXPECT_EQ(objects[1].properties[2].value.kind, DescriptionValue::Kind::Identifier);
+}
+
+TEST(Framework, MalformedDescriptionsNameTheLine) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"", "test:0: the description is empty"},
+      {"  Left = 1\n", "test:1: property outside an object"},
+      {"object Form1 TForm1\n", "test:1: expected 'object Name: Class'"},
+      {"object Form1: TForm1\n  Left 1\n", "test:2: expected 'Property = value'"},
+      {"object Form1: TForm1\n  Left = 1x\n", "test:2: malformed number '1x'"},
+      {"object Form1: TForm1\n  Left = 99999999999999999999\n", "test:2: malformed number"},
+      {"object Form1: TForm1\n  Caption = \"open\n", "test:2: unterminated string"},
+      {"object Form1: TForm1\n  Caption = \"a\\n\"\n", "test:2: unknown escape in string"},
+      {"object Form1: TForm1\n  Caption = \"\xE4\xB8\xAD\"\n", "test:2: string is not UTF-8"},
+      {"object Form1: TForm1\n  Font.Style = [fsBold,]\n", "test:2: a set must not end"},
+      {"object Form1: TForm1\n  Font.Style = [fsBold\n", "test:2: a set must end with ']'"},
+      {"object Form1: TForm1\n  Font..Name = \"x\"\n", "test:2: malformed property name"},
+      {"object Form1: TForm1\n  Left = @\n", "test:2: malformed value '@'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseDescription(c.text, "test");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const DescriptionError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
+          << error.what() << " for " << c.text;
+    }
+  }
+}
+
+// A small form for loading tests, with one field, two handlers and a handler that throws.
+class TTestForm : public TForm {
+ public:
+  explicit TTestForm(TComponent* owner) : TForm(owner) {
+    PublishField("Edit1", Edit1);
+    PublishHandler("FormCreate", [this] { createdWith = Edit1 ? Edit1->Text() : "(none)"; });
+    PublishHandler("Clicked", [this] { ++clicks; });
+    PublishHandler("Fails", [] { throw std::runtime_error("Broken"); });
+  }
+  static const ClassInfo& StaticClass() {
+    static const ClassInfo info{"TTestForm", &TForm::StaticClass(), {}, {}};
+    return info;
+  }
+  const ClassInfo& Class() const override { return StaticClass(); }
+
+  TEdit* Edit1 = nullptr;
+  std::string createdWith;
+  int clicks = 0;
+};
+
+class FormLoading : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(Application().Initialize()); }
+  TTestForm& NewForm() { return Application().Adopt(std::make_unique<TTestForm>(&Application())); }
+};
+
+constexpr char kGoodForm[] =
+    "object Test: TTestForm\n"
+    "  Caption = \"Test\"\n"
+    "  OnCreate = FormCreate\n"
+    "object Edit1: TEdit\n"
+    "  Text = \"loaded\"\n"
+    "  TabOrder = 0\n"
+    "object Button1: TButton\n"
+    "  OnClick = Clicked\n";
+
+TEST_F(FormLoading, CreatesComponentsThenRunsTheCreationHandler) {
+  TTestForm& form = NewForm();
+  form.LoadDescription(kGoodForm, "test");
+  ASSERT_NE(form.Edit1, nullptr);
+  EXPECT_EQ(form.createdWith, "loaded");  // fields and properties were in place before OnCreate
+  EXPECT_EQ(form.Caption(), "Test");
+  auto* button = dynamic_cast<TButton*>(form.FindComponent("Button1"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->Owner(), &form);
+  button->Click();
+  EXPECT_EQ(form.clicks, 1);
+  EXPECT_EQ(std::get<std::string>(button->GetProperty("OnClick")), "Clicked");
+}
+
+TEST_F(FormLoading, RejectsFaultsWithTheirLine) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"object Test: TOther\n", "test:1: describes TOther, not TTestForm"},
+      {"object Test: TTestForm\nobject Edit1: TEdit\nobject X: TNoSuchClass\n",
+       "test:3: unknown class 'TNoSuchClass'"},
+      {"object Test: TTestForm\nobject Edit1: TEdit\n  Colour = clBlue\n",
+       "test:3: unknown property 'Colour' of Edit1"},
+      {"object Test: TTestForm\nobject Edit1: TEdit\n  Color = clPurpleHaze\n",
+       "test:3: unknown value 'clPurpleHaze' for 'Color'"},
+      {"object Test: TTestForm\nobject Edit1: TEdit\n  Font.Style = [fsBlink]\n",
+       "test:3: unknown value 'fsBlink' for 'Font.Style'"},
+      {"object Test: TTestForm\nobject Edit1: TEdit\n  OnClick = NoSuchHandler\n",
+       "test:3: unknown handler 'NoSuchHandler'"},
+      {"object Test: TTestForm\nobject Edit1: TEdit\n  Left = \"ten\"\n",
+       "test:3: 'Left' takes a number"},
+      {"object Test: TTestForm\nobject Edit1: TEdit\n  Left = 4294967296\n",
+       "test:3: 'Left' takes a number"},
+      {"object Test: TTestForm\nobject Edit1: TEdit\n  Name = \"Other\"\n",
+       "test:3: property 'Name' is not stored"},
+      {"object Test: TTestForm\nobject Edit1: TLabel\n",
+       "test:2: Edit1 is not of the class the form declares"},
+      {"object Test: TTestForm\nobject Edit1: TEdit\nobject Edit1: TEdit\n",
+       "test:3: a second component named Edit1"},
+      {"object Test: TTestForm\n", "test:1: the form's Edit1 is not described"},
+  };
+  for (const auto& c : cases) {
+    TTestForm& form = NewForm();
+    try {
+      form.LoadDescription(c.text, "test");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const DescriptionError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+TEST_F(FormLoading, TabPositionsInsertAndMoveTheRestAlong) {
+  const struct {
+    std::vector<int> positions;  // stored TabOrder of Edit1, B1, B2, B3, B4 in load order
+    std::vector<std::string> order;
+  } cases[] = {
+      {{0, 1, 2, 2, 4}, {"Edit1", "B1", "B3", "B2", "B4"}},
+      {{0, 1, 2, 3, 4}, {"Edit1", "B1", "B2", "B3", "B4"}},
+      {{4, 3, 2, 1, 0}, {"B4", "Edit1", "B3", "B1", "B2"}},
+      {{0, 0, 0, 0, 0}, {"B4", "B3", "B2", "B1", "Edit1"}},
+      {{9, 9, 9, 9, 9}, {"Edit1", "B1", "B2", "B3", "B4"}},  // past the end: appended
+  };
+  for (const auto& c : cases) {
+    std::string text = "object Test: TTestForm\n";
+    const char* names[] = {"Edit1", "B1", "B2", "B3", "B4"};
+    for (int i = 0; i < 5; ++i)
+      text += std::string("object ") + names[i] + (i ? ": TButton\n" : ": TEdit\n") +
+              "  TabOrder = " + std::to_string(c.positions[i]) + "\n";
+    TTestForm& form = NewForm();
+    form.LoadDescription(text, "test");
+    std::vector<std::string> order;
+    for (const TControl* control : form.FocusOrder()) order.push_back(control->Name());
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+TEST(Framework, ShippedDescriptionsLoad) {
+  ASSERT_TRUE(Application().Initialize());
+  TForm1* form = nullptr;
+  Application().CreateForm(form);  // throws DescriptionError with the line of any fault
+  ASSERT_NE(form, nullptr);
+  std::vector<std::string> order;
+  for (const TControl* control : form->FocusOrder()) order.push_back(control->Name());
+  EXPECT_EQ(order, (std::vector<std::string>{"Edit1", "Button1", "Button3", "Button2", "Button4"}));
+  EXPECT_EQ(form->Caption(), "Generador de C\xF3" "digos");
+  EXPECT_EQ(form->Edit1->Text().size(), 6u);  // FormCreate replaced "N/A" with the code
+  EXPECT_EQ(form->Label5->GetCursor(), Cursor::HandPoint);
+  EXPECT_TRUE(form->Label1->GetFont().bold);
+  EXPECT_EQ(form->Button4->GetFont(), form->GetFont());  // buttons use the window's font
+}
+
+}  // namespace
+}  // namespace tavrel::platform
