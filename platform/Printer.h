@@ -1,0 +1,44 @@
+// Print jobs on the system's default printer: one page of text placed at device pixels.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace tavrel::platform {
+
+// The message of the Error that starting a job raises when the system has no default printer.
+inline constexpr const char* kNoDefaultPrinter = "There is no default printer currently selected";
+
+// One print job at a time, on the printer that is the system's default when the job begins.
+// Every failure raises Error. A failure after the job has begun aborts the job first, so nothing
+// half-drawn stays queued; destroying the object with a job still open aborts it too.
+// Linux: needs the program's QGuiApplication (or QApplication) to exist.
+class Printer {
+ public:
+  Printer();
+  ~Printer();
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+
+  // Starts a job with an empty document name and its one page. Raises Error with
+  // kNoDefaultPrinter when there is no default printer, and Error when the system reports the
+  // printer stopped or refusing jobs, or a job is already open; nothing is queued then.
+  void BeginDoc();
+  // The face of the canvas's font, which is 8 points at the printer's resolution. May be set
+  // before or during the job; it applies to the text drawn after it.
+  void SetFontName(const std::string& face);
+  // Draws 8-bit text (code page 1252) with its top-left corner at (x, y): device pixels from the
+  // top-left corner of the printable area.
+  void PrintText(int x, int y, const std::string& text);
+  // Ends the page and the job and hands the job to the printer; Error when it was not taken.
+  void EndDoc();
+  // Discards the open job, if any; nothing of it is printed.
+  void Abort();
+  bool Printing() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tavrel::platform

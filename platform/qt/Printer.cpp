@@ -1,0 +1,206 @@
+// Print jobs on Linux: Qt draws the page as the default CUPS printer's PDF, libcups queues it.
+#include "platform/Printer.h"
+
+#include "platform/Error.h"
+#include "platform/Text.h"
+
+#include <cups/cups.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QString>
+#include <QTemporaryFile>
+
+namespace tavrel::platform {
+namespace {
+
+// What CUPS says of a destination, as plain data.
+struct Destination {
+  bool found = false;
+  bool stopped = false;
+  bool accepting = true;
+  int dpi = 0;  // the default resolution; 0 when CUPS names none
+};
+
+struct DestDeleter {
+  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+};
+struct DestInfoDeleter {
+  void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+};
+
+// `name` is Qt's printer name: the CUPS queue, or "queue/instance".
+Destination QueryDestination(const std::string& name) {
+  Destination result;
+  const auto slash = name.find('/');
+  const std::string queue = name.substr(0, slash);
+  const std::string instance = slash == std::string::npos ? std::string() : name.substr(slash + 1);
+  std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(
+      CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str()));
+  if (!dest) return result;
+  result.found = true;
+
+  // IPP printer-state 5 is "stopped": cupsdisable, or a backend that failed.
+  if (const char* state = cupsGetOption("printer-state", dest->num_options, dest->options))
+    result.stopped = std::string(state) == "5";
+  if (const char* accepting =
+          cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options))
+    result.accepting = std::string(accepting) != "false" && std::string(accepting) != "0";
+
+  std::unique_ptr<cups_dinfo_t, DestInfoDeleter> info(
+      cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+  if (!info) return result;
+  if (ipp_attribute_t* resolution =
+          cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "printer-resolution")) {
+    int y = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    const int x = ippGetResolution(resolution, 0, &y, &units);
+    result.dpi = units == IPP_RES_PER_CM ? static_cast<int>(x * 2.54 + 0.5) : x;
+  }
+  return result;
+}
+
+// Queues the finished PDF on the queue; the job's id, or 0 with CUPS's reason in `error`. A job
+// that could not be sent whole is cancelled, so nothing partial waits in the queue.
+int QueueJob(const std::string& queue, const QByteArray& pdf, std::string& error) {
+  const auto reason = [] {
+    const char* text = cupsLastErrorString();
+    return std::string(text ? text : "unknown error");
+  };
+  // The job's name and its document's name are both empty.
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), "", 0, nullptr);
+  if (job == 0) {
+    error = reason();
+    return 0;
+  }
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, nullptr, CUPS_FORMAT_PDF, 1) !=
+          HTTP_STATUS_CONTINUE ||
+      cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), static_cast<size_t>(pdf.size())) !=
+          HTTP_STATUS_CONTINUE ||
+      cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) != IPP_STATUS_OK) {
+    error = reason();
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
+    return 0;
+  }
+  return job;
+}
+
+}  // namespace
+
+struct Printer::Impl {
+  std::string face;
+  std::string printerName;
+  // Declared in this order so the painter is gone before the printer, and both before the file.
+  std::unique_ptr<QTemporaryFile> file;
+  std::unique_ptr<QPrinter> printer;
+  std::unique_ptr<QPainter> painter;
+
+  void ApplyFont() {
+    QFont font(QString::fromUtf8(AnsiToUtf8(face)));
+    // Points, which Qt turns into pixels at the printer's resolution.
+    font.setPointSize(8);
+    painter->setFont(font);
+  }
+
+  void Discard() {
+    if (painter && painter->isActive()) {
+      printer->abort();
+      painter->end();
+    }
+    painter.reset();
+    printer.reset();
+    file.reset();
+  }
+};
+
+Printer::Printer() : impl_(std::make_unique<Impl>()) {}
+
+Printer::~Printer() {
+  impl_->Discard();
+}
+
+bool Printer::Printing() const {
+  return impl_->painter != nullptr;
+}
+
+void Printer::BeginDoc() {
+  if (Printing()) throw Error("Printing in progress");
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    throw Error("Printing needs the application object");
+
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) throw Error(kNoDefaultPrinter);
+  const std::string name = info.printerName().toStdString();
+  const Destination dest = QueryDestination(name);
+  if (!dest.found) throw Error(kNoDefaultPrinter);
+  if (dest.stopped) throw Error("The printer \"" + name + "\" is stopped");
+  if (!dest.accepting) throw Error("The printer \"" + name + "\" is not accepting jobs");
+
+  // Qt writes the page to this file instead of queueing it itself, because its own queueing
+  // drops CUPS's answer: a refused job would vanish without a word.
+  auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/tavrel-print-XXXXXX");
+  if (!file->open())
+    throw Error("Could not create the print file: " + file->errorString().toStdString());
+  file->close();
+
+  auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+  // Qt's high resolution is its own fixed figure; the page is in the printer's pixels.
+  if (dest.dpi > 0) printer->setResolution(dest.dpi);
+  printer->setFullPage(false);
+  printer->setDocName(QString());
+  // A name without ".pdf" keeps the printer's own page layout while Qt writes to the file.
+  printer->setOutputFileName(file->fileName());
+
+  auto painter = std::make_unique<QPainter>();
+  if (!painter->begin(printer.get()))
+    throw Error("The printer \"" + name + "\" could not start the job");
+
+  impl_->printerName = name;
+  impl_->file = std::move(file);
+  impl_->printer = std::move(printer);
+  impl_->painter = std::move(painter);
+  impl_->ApplyFont();
+}
+
+void Printer::SetFontName(const std::string& face) {
+  impl_->face = face;
+  if (Printing()) impl_->ApplyFont();
+}
+
+void Printer::PrintText(int x, int y, const std::string& text) {
+  if (!Printing()) throw Error("Printer is not currently printing");
+  QPainter& painter = *impl_->painter;
+  // drawText places the baseline at the point; the caller's point is the text's top-left.
+  const int ascent = QFontMetrics(painter.font(), impl_->printer.get()).ascent();
+  painter.drawText(QPoint(x, y + ascent), QString::fromUtf8(AnsiToUtf8(text)));
+}
+
+void Printer::EndDoc() {
+  if (!Printing()) throw Error("Printer is not currently printing");
+  if (!impl_->painter->end()) {
+    impl_->Discard();
+    throw Error("The page for the printer \"" + impl_->printerName + "\" could not be finished");
+  }
+  const std::string name = impl_->printerName;
+  QFile file(impl_->file->fileName());
+  const bool read = file.open(QIODevice::ReadOnly);
+  const QByteArray pdf = read ? file.readAll() : QByteArray();
+  impl_->Discard();
+  if (!read || pdf.isEmpty()) throw Error("The page for the printer \"" + name + "\" was lost");
+  std::string reason;
+  if (QueueJob(name.substr(0, name.find('/')), pdf, reason) == 0)
+    throw Error("The printer \"" + name + "\" did not take the job: " + reason);
+}
+
+void Printer::Abort() {
+  impl_->Discard();
+}
+
+}  // namespace tavrel::platform

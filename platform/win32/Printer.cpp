@@ -1,0 +1,167 @@
+// Print jobs on Windows: a GDI device context on the default printer, through the spooler.
+#include "platform/Printer.h"
+
+#include "platform/Error.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace tavrel::platform {
+namespace {
+
+struct DcDeleter {
+  void operator()(HDC dc) const { ::DeleteDC(dc); }
+};
+using DcHandle = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
+
+struct FontDeleter {
+  void operator()(HFONT font) const { ::DeleteObject(font); }
+};
+using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+struct PrinterHandleDeleter {
+  void operator()(HANDLE printer) const { ::ClosePrinter(printer); }
+};
+using PrinterHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, PrinterHandleDeleter>;
+
+// The default printer's name; nothing when the system has none.
+std::optional<std::string> DefaultPrinterName() {
+  DWORD size = 0;
+  // The first call learns the size, zero included; it fails with ERROR_FILE_NOT_FOUND when
+  // there is no default printer.
+  if (::GetDefaultPrinterA(nullptr, &size) || ::GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+      size == 0)
+    return std::nullopt;
+  std::vector<char> name(size);
+  if (!::GetDefaultPrinterA(name.data(), &size)) return std::nullopt;
+  return std::string(name.data());
+}
+
+// The spooler's status bits for the printer (PRINTER_STATUS_*); 0 when it cannot say.
+DWORD PrinterStatus(const std::string& name) {
+  HANDLE raw = nullptr;
+  if (!::OpenPrinterA(const_cast<char*>(name.c_str()), &raw, nullptr)) return 0;
+  PrinterHandle printer(raw);
+  DWORD needed = 0;
+  ::GetPrinterA(printer.get(), 2, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_2A)) return 0;
+  // The level-2 record is followed by its strings; a DWORD buffer keeps it aligned.
+  std::vector<DWORD> buffer((needed + sizeof(DWORD) - 1) / sizeof(DWORD));
+  if (!::GetPrinterA(printer.get(), 2, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed))
+    return 0;
+  return reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data())->Status;
+}
+
+}  // namespace
+
+struct Printer::Impl {
+  std::string face;
+  std::string printerName;
+  DcHandle dc;
+  FontHandle font;
+  HGDIOBJ originalFont = nullptr;
+  bool printing = false;
+
+  // Makes the face current at 8 points in the device's pixels.
+  void ApplyFont() {
+    const int height = -::MulDiv(8, ::GetDeviceCaps(dc.get(), LOGPIXELSY), 72);
+    FontHandle created(::CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+    if (!created) throw Error("The printer's font could not be made");
+    const HGDIOBJ previous = ::SelectObject(dc.get(), created.get());
+    if (!originalFont) originalFont = previous;
+    font = std::move(created);
+  }
+
+  // Ends the job without printing it and lets go of the device; safe to call at any time.
+  void Discard() {
+    if (printing) ::AbortDoc(dc.get());
+    printing = false;
+    // A font still selected into a DC cannot be deleted.
+    if (dc && originalFont) ::SelectObject(dc.get(), originalFont);
+    originalFont = nullptr;
+    font.reset();
+    dc.reset();
+  }
+
+  [[noreturn]] void Fail(const std::string& message) {
+    Discard();
+    throw Error(message);
+  }
+};
+
+Printer::Printer() : impl_(std::make_unique<Impl>()) {}
+
+Printer::~Printer() {
+  impl_->Discard();
+}
+
+bool Printer::Printing() const {
+  return impl_->printing;
+}
+
+void Printer::BeginDoc() {
+  if (Printing()) throw Error("Printing in progress");
+  const std::optional<std::string> name = DefaultPrinterName();
+  if (!name) throw Error(kNoDefaultPrinter);
+  if (PrinterStatus(*name) & PRINTER_STATUS_PAUSED)
+    throw Error("The printer \"" + *name + "\" is stopped");
+
+  DcHandle dc(::CreateDCA(nullptr, name->c_str(), nullptr, nullptr));
+  if (!dc) throw Error("The printer \"" + *name + "\" could not be opened");
+  DOCINFOA doc = {};
+  doc.cbSize = sizeof(doc);
+  doc.lpszDocName = "";
+  if (::StartDocA(dc.get(), &doc) <= 0)
+    throw Error("The printer \"" + *name + "\" could not start the job");
+
+  impl_->printerName = *name;
+  impl_->dc = std::move(dc);
+  impl_->printing = true;
+  if (::StartPage(impl_->dc.get()) <= 0)
+    impl_->Fail("The printer \"" + *name + "\" could not start the page");
+  try {
+    impl_->ApplyFont();
+  } catch (const Error& error) {
+    impl_->Fail(error.what());
+  }
+}
+
+void Printer::SetFontName(const std::string& face) {
+  impl_->face = face;
+  if (!Printing()) return;
+  try {
+    impl_->ApplyFont();
+  } catch (const Error& error) {
+    impl_->Fail(error.what());
+  }
+}
+
+void Printer::PrintText(int x, int y, const std::string& text) {
+  if (!Printing()) throw Error("Printer is not currently printing");
+  // The DC's default alignment puts the text's top-left corner at the point.
+  if (!::TextOutA(impl_->dc.get(), x, y, text.data(), static_cast<int>(text.size())))
+    impl_->Fail("The printer \"" + impl_->printerName + "\" could not draw the text");
+}
+
+void Printer::EndDoc() {
+  if (!Printing()) throw Error("Printer is not currently printing");
+  if (::EndPage(impl_->dc.get()) <= 0)
+    impl_->Fail("The printer \"" + impl_->printerName + "\" could not finish the page");
+  if (::EndDoc(impl_->dc.get()) <= 0)
+    impl_->Fail("The printer \"" + impl_->printerName + "\" did not take the job");
+  impl_->printing = false;
+  impl_->Discard();
+}
+
+void Printer::Abort() {
+  impl_->Discard();
+}
+
+}  // namespace tavrel::platform

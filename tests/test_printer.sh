@@ -1,0 +1,285 @@
+#!/usr/bin/env bash
+# Prints through the print probe to the harness's CUPS queue and checks what the queue received.
+#
+# Usage: test_printer.sh CASE PROBE-COMMAND [ARGS...]
+#   report [DPI]          one job: the four lines, measured on the page (queue at DPI, default 300)
+#   two_jobs              two jobs give two separate one-page outputs
+#   failure_midway        an error while drawing leaves no job behind
+#   no_default            no default printer: the exact message, no job
+#   rejecting_queue       a queue refusing jobs: an error naming the printer, no job
+#   rejected_at_end       the queue starts refusing while the page is drawn: an error when the
+#                         job ends, no job
+#   stopped_queue         a stopped queue: an error naming the printer, no job
+#   stopped_queue_waits   a stopped queue takes the whole job, which prints once restarted
+# Needs the harness's cupsd running (TAVREL_CUPS_DIR) and pdftotext/pdfinfo.
+set -euo pipefail
+
+case_name="$1"
+shift
+case_arg=""
+if [ "$case_name" = report ] && [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+  case_arg="$1"
+  shift
+fi
+probe=("$@")
+
+harness="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/support/cups-harness.sh"
+eval "$("$harness" env | sed 's/^/export /')"
+# Only the scheduler's default counts, not a user's choice of printer.
+unset LPDEST PRINTER
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+h() { "$harness" "$@"; }
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  exit 1
+}
+
+# Polls COMMAND until it succeeds or SECS pass.
+wait_for() {
+  local secs="$1"
+  shift
+  local deadline=$((SECONDS + secs))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+}
+
+# Runs the probe with ARGS; sets probe_out (its stdout) and probe_rc.
+run_probe() {
+  set +e
+  probe_out="$("${probe[@]}" "$@" 2>"$work/probe.err")"
+  probe_rc=$?
+  set -e
+  # A Windows program's text output ends its lines with CR LF.
+  probe_out="${probe_out//$'\r'/}"
+  echo "probe said: $probe_out (exit $probe_rc)"
+}
+
+expect_probe_ok() {
+  [ "$probe_rc" -eq 0 ] || { cat "$work/probe.err" >&2; fail "the probe failed: $probe_out"; }
+}
+
+# The probe failed with a message naming the printer and containing TEXT.
+expect_probe_error_about() {
+  [ "$probe_rc" -ne 0 ] || fail "the probe succeeded; expected an error about '$1'"
+  [[ "$probe_out" == *tavrel-pdf* ]] || fail "the message does not name the printer: $probe_out"
+  [[ "$probe_out" == *"$1"* ]] || fail "the message does not say '$1': $probe_out"
+}
+
+job_ids() { h jobs | cut -d' ' -f1; }
+
+expect_jobs() {
+  local want="$1"
+  local got
+  got="$(h jobs | tr '\n' ';')"
+  [ "$got" = "$want" ] || fail "jobs: expected '$want', found '$got'"
+}
+
+expect_nothing_queued() {
+  h wait-idle 60
+  expect_jobs ""
+  [ -z "$(h job-files)" ] || fail "a job file was left: $(h job-files)"
+  [ -z "$(h outputs)" ] || fail "a page was printed: $(h outputs)"
+}
+
+# The document that shows what was drawn: the job file the client sent when it is a PDF (CUPS's
+# re-rendering of a PDF loses its text), else the queue's PDF of the job.
+document_of() {
+  local file
+  file="$(h job-file "$1")"
+  if [ "$(head -c 5 "$file")" = "%PDF-" ]; then
+    echo "$file"
+  else
+    h output "$1"
+  fi
+}
+
+expected_lines() {
+  cat <<'TEXT'
+Computer Name: PROBE-PC
+Company Name: Cañon € Ltd
+OS Name: Microsoft Windows XP
+Finger Print: 0A1B2C
+TEXT
+}
+
+# Checks one job's page: one page; the four lines in order; each line's top-left corner at
+# (200, 200 * n) device pixels from the printable area's top-left corner at the queue's
+# resolution; a fixed-pitch face 8 points high (every character cell 0.6 * 8 points wide), so
+# the values after the 15-character captions start in one column.
+check_page() {
+  local job="$1"
+  local doc
+  doc="$(document_of "$job")"
+  [ -s "$doc" ] || fail "job $job has no document to measure"
+  local pages
+  pages="$(pdfinfo "$doc" | sed -n 's/^Pages: *//p')"
+  [ "$pages" = 1 ] || fail "job $job has $pages pages, not 1"
+  local output
+  output="$(h output "$job")"
+  [ -s "$output" ] || fail "the queue printed nothing for job $job"
+  [ "$(pdfinfo "$output" | sed -n 's/^Pages: *//p')" = 1 ] || fail "job $job printed more than one page"
+
+  pdftotext -bbox "$doc" "$work/page.html"
+  local dpi area
+  dpi="$(h resolution)"
+  area="$(h printable-area)"
+  # One row per line: x and y of its top-left corner in device pixels, the value column's
+  # offset in the line's character cells, the widest deviation of a character cell from 4.8 points (a
+  # fraction), and the words.
+  awk -v dpi="$dpi" -v area="$area" '
+    function attr(name,   m) {
+      if (match($0, name "=\"[-0-9.]+\"")) {
+        m = substr($0, RSTART, RLENGTH)
+        sub(/^[^"]*"/, "", m)
+        sub(/"$/, "", m)
+        return m + 0
+      }
+      return -1
+    }
+    BEGIN {
+      split(area, a, " ")
+      left = a[1]
+      top = a[6] - a[4]  # the printable area top, from the top of the page
+      cell = 0.6 * 8
+      n = 0
+    }
+    /<word / {
+      x0 = attr("xMin"); y0 = attr("yMin"); x1 = attr("xMax")
+      text = $0
+      sub(/^.*<word [^>]*>/, "", text)
+      sub(/<\/word>.*$/, "", text)
+      if (n == 0 || y0 - ly[n] > 1 || ly[n] - y0 > 1) {
+        n++
+        ly[n] = y0; lx[n] = x0; words[n] = 0; dev[n] = 0; col[n] = -1; line[n] = ""
+        # The line begins with a plain ASCII word; its cells measure the line.
+        lcell[n] = (x1 - x0) / length(text)
+      }
+      words[n]++
+      line[n] = line[n] (words[n] > 1 ? " " : "") text
+      if (words[n] == 3) col[n] = (x0 - lx[n]) / lcell[n]
+      # Plain ASCII words only: awk may count the bytes of other characters.
+      if (text ~ /^[!-~]+$/) {
+        d = (x1 - x0) / length(text) / cell - 1
+        if (d < 0) d = -d
+        if (d > dev[n]) dev[n] = d
+      }
+    }
+    END {
+      for (i = 1; i <= n; i++)
+        printf "%.2f %.2f %.3f %.4f %s\n", (lx[i] - left) * dpi / 72, (ly[i] - top) * dpi / 72,
+               col[i], dev[i], line[i]
+    }' "$work/page.html" >"$work/lines"
+  echo "job $job at $dpi dpi, printable area $area (x y column pitch-deviation text):"
+  cat "$work/lines"
+
+  cut -d' ' -f5- "$work/lines" >"$work/text"
+  diff <(expected_lines) "$work/text" >&2 || fail "job $job: the lines differ from the report"
+
+  local px_per_pt
+  px_per_pt="$(awk -v dpi="$dpi" 'BEGIN { print dpi / 72 }')"
+  # x is exact to a rounding; y is where the PDF's font says the top of the letters is, which
+  # differs between font programs by up to 1.5 points, far less than the 6.7-point distance of
+  # the baseline; the lines' spacing is exact.
+  awk -v ppp="$px_per_pt" '
+    function abs(v) { return v < 0 ? -v : v }
+    {
+      n++
+      if (abs($1 - 200) > 0.5 * ppp) { printf "line %d starts at x %s, not 200\n", n, $1; bad = 1 }
+      if (abs($2 - 200 * n) > 1.5 * ppp) { printf "line %d has its top at y %s, not %d\n", n, $2, 200 * n; bad = 1 }
+      if (n > 1 && abs($2 - prev - 200) > 0.5) { printf "line %d is %s pixels below line %d, not 200\n", n, $2 - prev, n - 1; bad = 1 }
+      if (abs($3 - 15) > 0.1) { printf "line %d has its value %s cells in, not 15\n", n, $3; bad = 1 }
+      if ($4 > 0.025) { printf "line %d has character cells %s off 0.6 of 8 points\n", n, $4; bad = 1 }
+      prev = $2
+    }
+    END { exit bad }' "$work/lines" >&2 || fail "job $job: the page's geometry is wrong"
+}
+
+h reset
+
+case "$case_name" in
+  report)
+    [ -z "$case_arg" ] || h set-resolution "$case_arg"
+    run_probe
+    expect_probe_ok
+    h wait-idle 60
+    expect_jobs "$(job_ids | head -n 1) completed;"
+    [ -z "$(h job-name "$(job_ids)")" ] || fail "the job's name is '$(h job-name "$(job_ids)")', not empty"
+    check_page "$(job_ids)"
+    ;;
+  two_jobs)
+    run_probe --jobs 2
+    expect_probe_ok
+    h wait-idle 60
+    mapfile -t ids < <(job_ids)
+    expect_jobs "${ids[0]} completed;${ids[1]} completed;"
+    [ "$(h outputs | wc -l)" -eq 2 ] || fail "expected two outputs: $(h outputs)"
+    check_page "${ids[0]}"
+    check_page "${ids[1]}"
+    ;;
+  failure_midway)
+    run_probe --fail-after 2
+    if [ "$probe_rc" -eq 0 ] || [ "$probe_out" != "probe failure after line 2" ]; then
+      fail "expected the probe's own failure, got: $probe_out"
+    fi
+    expect_nothing_queued
+    ;;
+  no_default)
+    h remove-default
+    run_probe
+    [ "$probe_rc" -ne 0 ] || fail "the probe succeeded without a printer"
+    [ "$probe_out" = "There is no default printer currently selected" ] ||
+      fail "wrong message: '$probe_out'"
+    expect_nothing_queued
+    ;;
+  rejecting_queue)
+    h reject
+    run_probe
+    expect_probe_error_about ""
+    expect_nothing_queued
+    ;;
+  rejected_at_end)
+    # The probe holds before ending its job until a line comes through the pipe.
+    mkfifo "$work/go"
+    "${probe[@]}" --hold-before-end <"$work/go" >"$work/out" 2>"$work/probe.err" &
+    pid=$!
+    exec 7>"$work/go"
+    wait_for 120 grep -q drawn "$work/out" || fail "the probe never finished drawing"
+    h reject
+    echo go >&7
+    exec 7>&-
+    set +e
+    wait "$pid"
+    probe_rc=$?
+    set -e
+    probe_out="$(tr -d '\r' <"$work/out" | sed '/^drawn$/d')"
+    echo "probe said: $probe_out (exit $probe_rc)"
+    expect_probe_error_about "did not take the job"
+    expect_nothing_queued
+    ;;
+  stopped_queue)
+    h disable
+    run_probe
+    expect_probe_error_about "stopped"
+    expect_nothing_queued
+    ;;
+  stopped_queue_waits)
+    h disable
+    run_probe
+    expect_probe_ok
+    id="$(job_ids)"
+    expect_jobs "$id pending;"
+    h enable
+    h wait-idle 60
+    expect_jobs "$id completed;"
+    check_page "$id"
+    ;;
+  *)
+    fail "unknown case"
+    ;;
+esac
+echo "PASS ($case_name)"
