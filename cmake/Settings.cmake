@@ -28,5 +28,8 @@ function(tavrel_description_string out value)
 endfunction()
 tavrel_description_string(TAVREL_COPYRIGHT_LINE_Q "${TAVREL_COPYRIGHT_LINE}")
 tavrel_description_string(TAVREL_LINK_TEXT_Q "${TAVREL_LINK_TEXT_EFFECTIVE}")
+# A C string literal; the two settings are ASCII or code page 1252 text.
+tavrel_description_string(TAVREL_COMPANY_NAME_C "${TAVREL_COMPANY_NAME}")
+tavrel_description_string(TAVREL_LEGAL_COPYRIGHT_C "${TAVREL_LEGAL_COPYRIGHT}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
                ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)

@@ -4,6 +4,7 @@
 #include "platform/Description.h"
 #include "platform/Peer.h"
 #include "platform/Resources.h"
+#include "platform/System.h"
 
 #include <cctype>
 
@@ -30,6 +31,8 @@ bool TApplication::Initialize() {
   if (!initialized_) initialized_ = backend::Initialize();
   return initialized_;
 }
+
+std::string TApplication::ExeName() const { return ExecutablePath(); }
 
 void TApplication::Loaded(TForm& form) {
   if (!mainForm_) {

@@ -23,6 +23,8 @@ class TApplication : public TComponent {
   // Brings up the toolkit; false when no window can be shown (Linux without a display).
   bool Initialize();
   const std::string& Title() const { return title_; }
+  // The full path of the running executable.
+  std::string ExeName() const;
   void SetTitle(const std::string& title) { title_ = title; }
 
   // Creates a form owned by the application from the stored description named after its class;

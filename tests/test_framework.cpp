@@ -227,6 +227,9 @@ TEST(Framework, ShippedDescriptionsLoad) {
   EXPECT_EQ(form->Label5->GetCursor(), Cursor::HandPoint);
   EXPECT_TRUE(form->Label1->GetFont().bold);
   EXPECT_EQ(form->Button4->GetFont(), form->GetFont());  // buttons use the window's font
+  ASSERT_NE(form->ExeInfo1, nullptr);
+  EXPECT_EQ(form->ExeInfo1->Owner(), form);
+  EXPECT_EQ(form->ExeInfo1->Version(), "1.1.0.0");
 }
 
 }  // namespace

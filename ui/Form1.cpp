@@ -3,13 +3,16 @@
 
 #include "BuildSettings.h"
 #include "fingerprint/Fingerprint.h"
+#include "platform/Printer.h"
 #include "platform/Shell.h"
+#include "ui/Report.h"
 
 namespace tavrel {
 
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(platform::TComponent* owner) : TForm(owner) {
+  platform::RegisterClass(TExeInfo::StaticClass());
   PublishField("Edit1", Edit1);
   PublishField("Label1", Label1);
   PublishField("Button1", Button1);
@@ -20,6 +23,7 @@ TForm1::TForm1(platform::TComponent* owner) : TForm(owner) {
   PublishField("Label3", Label3);
   PublishField("Label4", Label4);
   PublishField("Label5", Label5);
+  PublishField("ExeInfo1", ExeInfo1);
   PublishHandler("Button1Click", [this] { Button1Click(); });
   PublishHandler("Label5Click", [this] { Label5Click(); });
   PublishHandler("FormCreate", [this] { FormCreate(); });
@@ -40,6 +44,18 @@ void TForm1::Button2Click() { Close(); }
 
 void TForm1::Label5Click() { platform::OpenWebAddress(settings::kWebAddress); }
 
-void TForm1::Button4Click() {}
+void TForm1::Button4Click() {
+  platform::Printer printer;  // aborts the job if anything below fails
+  printer.BeginDoc();
+  printer.SetFontName("Courier New");
+  const auto print = [&](const ReportLine& line, const std::string& value) {
+    printer.PrintText(line.x, line.y, line.caption + value);
+  };
+  print(kReportLines[0], ExeInfo1->ComputerName());
+  print(kReportLines[1], ExeInfo1->CompanyName());
+  print(kReportLines[2], ExeInfo1->OSName());
+  print(kReportLines[3], Edit1->Text());
+  printer.EndDoc();
+}
 
 }  // namespace tavrel

@@ -1,6 +1,7 @@
 // The main window: the machine code, and the buttons to copy it, print it or leave.
 #pragma once
 
+#include "exeinfo/ExeInfo.h"
 #include "platform/Controls.h"
 
 namespace tavrel {
@@ -21,6 +22,7 @@ class TForm1 : public platform::TForm {
   platform::TLabel* Label3 = nullptr;
   platform::TLabel* Label4 = nullptr;
   platform::TLabel* Label5 = nullptr;
+  TExeInfo* ExeInfo1 = nullptr;
 
   void Button1Click();
   void Label5Click();

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Draws the program's icon: an open book over a code block, with ImageMagick.
+# Writes icon.png (256x256), icon-32.png and icon.ico (one 32x32 image in 256 colours).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+convert -size 256x256 xc:none \
+  -fill '#1d4e89' -draw 'roundrectangle 8,8 247,247 40,40' \
+  -fill '#f4f1e8' -stroke '#0f2d52' -strokewidth 6 \
+  -draw 'path "M 128,70 C 100,52 60,52 36,62 L 36,190 C 60,180 100,180 128,198 Z"' \
+  -draw 'path "M 128,70 C 156,52 196,52 220,62 L 220,190 C 196,180 156,180 128,198 Z"' \
+  -stroke '#9aa7b8' -strokewidth 5 \
+  -draw 'line 56,92 108,92' -draw 'line 56,116 108,116' -draw 'line 56,140 108,140' \
+  -stroke none -fill '#f2b705' -draw 'roundrectangle 140,96 206,164 10,10' \
+  -fill '#1d4e89' -draw 'rectangle 152,110 162,150' -draw 'rectangle 172,110 182,150' \
+  -draw 'rectangle 192,110 196,150' \
+  icon.png
+convert icon.png -resize 32x32 icon-32.png
+# A 256-colour palette image, as the classic icon format holds it.
+convert icon-32.png -background '#c0c0c0' -alpha remove -colors 256 -type Palette \
+  -define bmp:format=bmp3 icon.ico

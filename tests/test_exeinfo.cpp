@@ -1,0 +1,84 @@
+// Tests of the information component: its version strings, its live properties, its storage.
+#include "exeinfo/ExeInfo.h"
+
+#include "BuildSettings.h"
+#include "platform/System.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrel {
+namespace {
+
+using platform::PropertyValue;
+
+std::string Read(const TExeInfo& info, const char* property) {
+  return std::get<std::string>(info.GetProperty(property));
+}
+
+// This test program carries the program's own version resource.
+TEST(ExeInfo, ReadsTheProgramsVersionResource) {
+  const TExeInfo info(nullptr);
+  const struct {
+    const char* property;
+    std::string value;
+  } cases[] = {
+      {"CompanyName", settings::kCompanyName},
+      {"FileDescription", "Generador de c\xF3" "digos "},
+      {"LegalCopyright", settings::kLegalCopyright},
+      {"Comments", "Freeware"},
+      {"FileVersion", ""},  // the fixed part carries a version, but no string does
+      {"InternalName", ""},
+      {"LegalTradeMark", ""},
+      {"OriginalFileName", ""},
+      {"ProductName", ""},
+      {"ProductVersion", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(info, c.property), c.value) << c.property;
+}
+
+TEST(ExeInfo, DesignStateReadsNothing) {
+  platform::TComponent designer(nullptr);
+  designer.SetDesigning(true);
+  const TExeInfo info(&designer);
+  EXPECT_TRUE(info.Designing());
+  for (const char* property : {"CompanyName", "FileDescription", "FileVersion", "InternalName",
+                               "LegalCopyright", "LegalTradeMark", "OriginalFileName",
+                               "ProductName", "ProductVersion", "Comments"})
+    EXPECT_EQ(Read(info, property), "Updated at run-time") << property;
+}
+
+TEST(ExeInfo, WritesKeepOrIgnoreAsDeclared) {
+  TExeInfo info(nullptr);
+  info.SetProperty("CompanyName", std::string("Someone Else"));
+  EXPECT_EQ(Read(info, "CompanyName"), "Someone Else");
+  info.SetProperty("Version", std::string("9.9.9.9"));
+  EXPECT_EQ(Read(info, "Version"), "1.1.0.0");
+  // Held but never read back: reads keep answering the live value.
+  const std::string live[] = {Read(info, "OSName"), Read(info, "WindowsDir"),
+                              Read(info, "SystemDir"), Read(info, "TempDir")};
+  const char* held[] = {"OSName", "WindowsDir", "SystemDir", "TempDir"};
+  for (int i = 0; i < 4; ++i) {
+    info.SetProperty(held[i], std::string("written"));
+    EXPECT_EQ(Read(info, held[i]), live[i]) << held[i];
+  }
+}
+
+TEST(ExeInfo, OnlyVersionIsStored) {
+  const auto& cls = TExeInfo::StaticClass();
+  for (const auto& property : cls.properties)
+    EXPECT_EQ(property.stored, property.name == "Version") << property.name;
+  ASSERT_EQ(cls.properties.size(), 16u);
+  EXPECT_EQ(cls.properties.front().name, "CompanyName");
+  EXPECT_EQ(cls.properties.back().name, "Version");
+}
+
+TEST(ExeInfo, LivePropertiesAskTheSystem) {
+  const TExeInfo info(nullptr);
+  EXPECT_EQ(Read(info, "ComputerName"), platform::ComputerName());
+  const std::string temp = Read(info, "TempDir");
+  ASSERT_FALSE(temp.empty());
+  EXPECT_TRUE(temp.back() == '\\' || temp.back() == '/') << temp;
+}
+
+}  // namespace
+}  // namespace tavrel
