@@ -1,13 +1,37 @@
-// The program's entry: start-up, the main window and its message loop.
+// The program's entry: the command-line options, or start-up, the main window and its loop.
+#include "app/CommandLine.h"
+#include "app/Commands.h"
 #include "fingerprint/Fingerprint.h"
 #include "platform/Application.h"
+#include "platform/Console.h"
 #include "ui/Form1.h"
 
 #include <cstdio>
 #include <exception>
 
-int main() {
+namespace {
+
+int RunOption(const tavrel::ParsedCommandLine& parsed) {
+  using namespace tavrel;
+  const bool canPrint = platform::AttachOutput();
+  if (parsed.command == Command::Invalid) {
+    if (canPrint)
+      std::fprintf(stderr, "tavrel: %s (try --help)\n",
+                   platform::ConsoleText(parsed.error).c_str());
+    return 2;
+  }
+  const std::string text = platform::ConsoleText(CommandOutput(parsed.command));
+  if (canPrint) std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using tavrel::platform::Application;
+  const auto parsed = tavrel::ParseCommandLine({argv + 1, argv + argc});
+  if (parsed.command != tavrel::Command::Window) return RunOption(parsed);
+
   if (!Application().Initialize()) {
     // Without a display the program still does its main job.
     std::printf("%s\n", tavrel::GetMachineFingerprint().c_str());

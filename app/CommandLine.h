@@ -1,0 +1,21 @@
+// The program's command line: with no argument it opens its window; the options print instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavrel {
+
+enum class Command { Window, Code, Report, Details, Version, Help, Invalid };
+
+struct ParsedCommandLine {
+  Command command = Command::Window;
+  std::string error;  // for Invalid: what was wrong, one line
+};
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The usage text --help prints.
+std::string UsageText();
+
+}  // namespace tavrel

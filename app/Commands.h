@@ -1,0 +1,13 @@
+// What the command-line options print.
+#pragma once
+
+#include "app/CommandLine.h"
+
+#include <string>
+
+namespace tavrel {
+
+// The text an option prints (in the program's 8-bit text), for every command but Window.
+std::string CommandOutput(Command command);
+
+}  // namespace tavrel
