@@ -9,6 +9,8 @@ build_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine takes the Windows ANSI code page from the locale; this one gives code page 1252.
+export LC_ALL=C.UTF-8
 # Mono and Gecko are never needed, and their installers would ask questions.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 

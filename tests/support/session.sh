@@ -35,10 +35,17 @@ case "$action" in
     if [ -x "$build_dir/wine-run.sh" ]; then
       setsid "$build_dir/wine-run.sh" --server >"$state/wineserver.log" 2>&1 &
       echo $! > "$state/wineserver.pid"
+      # The first Wine program starts the prefix's services, which outlive it and would hold on
+      # to a test's output (CTest then waits for them); start them here, detached.
+      "$build_dir/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1 || true
     fi
     echo "session: display $(cat "$state/display")"
     ;;
   stop)
+    if [ -f "$state/wineserver.pid" ]; then
+      # Ends the prefix's services and programs; the server itself is stopped below.
+      WINEPREFIX="$build_dir/wineprefix" wineserver -k 2>/dev/null || true
+    fi
     stop_pid "$state/wineserver.pid"
     stop_pid "$state/xvfb.pid"
     rm -f "$state/display" "$state/displayfd"
