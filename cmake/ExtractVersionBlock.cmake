@@ -1,0 +1,75 @@
+# Extracts the version block (the data of the RT_VERSION entry) from a compiled .res file and
+# writes it as the body of a C array initialiser.
+# Usage: cmake -DRES=in.res -DOUT=out.inc -P ExtractVersionBlock.cmake
+#
+# A .res file is a sequence of entries, each starting on a 4-byte boundary: DataSize (32 bits),
+# HeaderSize (32 bits), the type and the name (each 0xFFFF then a 16-bit number, or a
+# zero-terminated UTF-16 string), further header fields, then DataSize bytes of data at
+# HeaderSize from the entry's start. All numbers are little-endian.
+if(NOT DEFINED RES OR NOT DEFINED OUT)
+  message(FATAL_ERROR "usage: cmake -DRES=in.res -DOUT=out.inc -P ExtractVersionBlock.cmake")
+endif()
+
+file(READ "${RES}" hex HEX)
+string(LENGTH "${hex}" hex_length)
+math(EXPR size "${hex_length} / 2")
+
+# The little-endian number of `bytes` bytes at byte `offset`.
+function(read_le out offset bytes)
+  math(EXPR end "${offset} + ${bytes}")
+  if(end GREATER size)
+    message(FATAL_ERROR "${RES}: truncated at byte ${offset}")
+  endif()
+  set(value "")
+  foreach(i RANGE 1 ${bytes})
+    math(EXPR at "(${offset} + ${bytes} - ${i}) * 2")
+    string(SUBSTRING "${hex}" ${at} 2 byte)
+    string(APPEND value "${byte}")
+  endforeach()
+  math(EXPR value "0x${value}")
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+
+set(rt_version 16)
+set(offset 0)
+set(found "")
+while(offset LESS size)
+  read_le(data_size ${offset} 4)
+  math(EXPR field "${offset} + 4")
+  read_le(header_size ${field} 4)
+  math(EXPR field "${offset} + 8")
+  read_le(type_marker ${field} 2)
+  set(type "")
+  if(type_marker EQUAL 65535)
+    math(EXPR field "${offset} + 10")
+    read_le(type ${field} 2)
+  endif()
+  math(EXPR data "${offset} + ${header_size}")
+  math(EXPR data_end "${data} + ${data_size}")
+  if(header_size LESS 32 OR data_end GREATER size)
+    message(FATAL_ERROR "${RES}: entry at byte ${offset} runs past the end")
+  endif()
+  if(type STREQUAL "${rt_version}")
+    if(NOT found STREQUAL "")
+      message(FATAL_ERROR "${RES}: more than one version resource")
+    endif()
+    math(EXPR hex_at "${data} * 2")
+    math(EXPR hex_count "${data_size} * 2")
+    string(SUBSTRING "${hex}" ${hex_at} ${hex_count} found)
+  endif()
+  math(EXPR offset "(${data_end} + 3) / 4 * 4")
+endwhile()
+
+if(found STREQUAL "")
+  message(FATAL_ERROR "${RES}: no version resource")
+endif()
+string(REGEX REPLACE "(..)" "0x\\1," body "${found}")
+string(REPEAT "0x..," 16 line)  # CMake's expressions have no counted repeats
+string(REGEX REPLACE "(${line})" "\\1\n" body "${body}")
+set(body "// Generated from ${RES}; do not edit.\n${body}\n")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" previous)
+endif()
+if(NOT previous STREQUAL body)
+  file(WRITE "${OUT}" "${body}")
+endif()

@@ -1,0 +1,35 @@
+// Pure rules of the information component: the name of a Windows version, and directory text.
+#include "exeinfo/OsName.h"
+
+namespace tavrel {
+namespace {
+
+constexpr std::uint32_t kPlatformWindows = 1;  // VER_PLATFORM_WIN32_WINDOWS
+constexpr std::uint32_t kPlatformNt = 2;       // VER_PLATFORM_WIN32_NT
+
+}  // namespace
+
+std::string OsNameFor(std::uint32_t platformId, std::uint32_t major, std::uint32_t minor,
+                      std::string_view csdVersion) {
+  if (platformId == kPlatformWindows && major == 4) {
+    if (minor == 0) return "Windows 95";
+    // Second Edition says so by an uppercase "A" as the second character of its service-pack
+    // text (" A ").
+    if (minor == 10)
+      return csdVersion.size() > 1 && csdVersion[1] == 'A' ? "Windows 98 SE" : "Windows 98";
+    if (minor == 90) return "Windows ME";
+  }
+  if (platformId == kPlatformNt) {
+    if (major <= 4) return "Windows NT";
+    if (major == 5 && minor == 0) return "Windows 2000";
+    if (major == 5 && minor == 1) return "Windows XP";
+  }
+  return "Unknown";
+}
+
+std::string DirectoryWithSeparator(const std::optional<std::string>& directory) {
+  if (!directory) return {};
+  return directory->substr(0, 255) + '\\';
+}
+
+}  // namespace tavrel

@@ -1,0 +1,64 @@
+// Live facts about the computer and the running program: names, versions and directories.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrel::platform {
+
+// The full path of the running executable; "" when the system cannot say.
+std::string ExecutablePath();
+
+// The computer's name; "" when the system cannot say. Windows: GetComputerNameA into a
+// 16-byte buffer. Linux: the host name as NetBiosName gives it.
+std::string ComputerName();
+
+// Asks the system to rename the computer to `name`, cut to 15 characters; the outcome is not
+// reported. Windows: SetComputerNameA. Linux: sethostname, which needs the privilege to rename
+// the host (or a private UTS namespace); no file is written.
+void RenameComputer(std::string_view name);
+
+struct OsVersionInfo {
+  std::uint32_t platformId = 0;
+  std::uint32_t major = 0;
+  std::uint32_t minor = 0;
+  std::string csdVersion;  // the service-pack text
+};
+
+// The running Windows version (GetVersionExA); absent when the call fails, and on Linux, which
+// is none of the platforms the program can name.
+std::optional<OsVersionInfo> OsVersion();
+
+// The Windows and system directories as the system writes them into a 261-byte buffer; absent
+// when the call fails or the path does not fit, and on Linux, which has neither.
+std::optional<std::string> WindowsDirectory();
+std::optional<std::string> SystemDirectory();
+
+// The directory for temporary files, ending in a separator. Windows: GetTempPathA's text,
+// absent when it fails. Linux: $TMPDIR when it is an absolute path, else /tmp, with "/" added
+// when it does not end in one.
+std::optional<std::string> TempPath();
+
+// ---- Pure rules the backends share ----
+
+inline constexpr std::size_t kComputerNameBufferSize = 16;
+
+// A host name as a NetBIOS computer name: up to its first dot, at most 15 characters.
+inline std::string NetBiosName(std::string_view hostName) {
+  hostName = hostName.substr(0, hostName.find('.'));
+  return std::string(hostName.substr(0, kComputerNameBufferSize - 1));
+}
+
+// A new computer name in the 16-byte buffer the rename takes: cut to 15 characters, the rest
+// zeros, so the buffer always ends in its terminating zero.
+inline std::array<char, kComputerNameBufferSize> ComputerNameBuffer(std::string_view name) {
+  std::array<char, kComputerNameBufferSize> buffer{};
+  name.copy(buffer.data(), buffer.size() - 1);
+  return buffer;
+}
+
+}  // namespace tavrel::platform

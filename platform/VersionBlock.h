@@ -1,0 +1,58 @@
+// Reading the 32-bit version-information block format, and finding it in an ELF file's sections.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tavrel::platform {
+
+// The answer to a query of a version block, as VerQueryValueA gives it: the bytes the answer
+// points at, as many as it reports. A text value is in code page 1252 and counts its own
+// terminating zero where the block stores one; a binary value is its bytes unchanged.
+// `subBlock` is a path of keys separated by backslashes, compared without regard to case:
+// "\" or "" names the fixed part, "\VarFileInfo\Translation" the translation table and
+// "StringFileInfo\040904E4\CompanyName" a string. Absent when a key is missing, and whenever
+// the block is malformed or truncated along the way: nothing outside `block` is ever read.
+std::optional<std::string> ReadVersionValue(std::span<const std::uint8_t> block,
+                                            std::string_view subBlock);
+
+// A text answer as the zero-terminated string it holds: "" when absent.
+std::string VersionText(const std::optional<std::string>& value);
+
+struct Translation {
+  std::uint16_t language = 0;
+  std::uint16_t codePage = 0;
+};
+
+// The first entry of a translation-table answer; absent when it holds less than one entry.
+std::optional<Translation> FirstTranslation(const std::optional<std::string>& value);
+
+// The string-table name of a translation: language then code page, four uppercase
+// hexadecimal digits each ("040904E4").
+std::string TranslationBlockName(std::uint16_t language, std::uint16_t codePage);
+
+// Reads `size` bytes at `offset` into `out`; false when the source has not that many there.
+using ReadAt = std::function<bool(std::uint64_t offset, std::size_t size, void* out)>;
+
+struct FileRange {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+// Where the ELF section called `name` lies in a file of `fileSize` bytes; absent when the file
+// is no ELF file, has no such section, or any header or the section points past the end.
+std::optional<FileRange> FindElfSection(const ReadAt& read, std::uint64_t fileSize,
+                                        std::string_view name);
+
+// The section of a Linux executable that carries its version block (see resources/).
+inline constexpr std::string_view kVersionSectionName = ".tavrel.version";
+
+// The largest version block there can be: its length is a 16-bit field.
+inline constexpr std::uint64_t kMaxVersionBlockSize = 0xFFFF;
+
+}  // namespace tavrel::platform

@@ -1,0 +1,27 @@
+// The version information of an executable file: its size, its block and the values in it.
+#pragma once
+
+#include "platform/VersionBlock.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel::platform {
+
+// The size of the file's version information; 0 when it has none or cannot be read.
+// Windows: GetFileVersionInfoSizeA. Linux: the version section of an ELF executable.
+std::uint32_t FileVersionInfoSize(const std::string& path);
+
+// A zero-filled block of `size` bytes, filled with the file's version information as far as it
+// goes (GetFileVersionInfoA on Windows; the version section on Linux).
+std::vector<std::uint8_t> FileVersionInfo(const std::string& path, std::uint32_t size);
+
+// The value at `subBlock` in a block that FileVersionInfo filled, as ReadVersionValue describes
+// it; absent when the query fails. Windows: VerQueryValueA, which may write its 8-bit copy of a
+// text value into the block's spare room. Linux: ReadVersionValue.
+std::optional<std::string> QueryVersionValue(std::vector<std::uint8_t>& block,
+                                             const std::string& subBlock);
+
+}  // namespace tavrel::platform

@@ -1,0 +1,105 @@
+// Tests of the pure rules over system answers: Windows version names, directory text and
+// computer names.
+#include "exeinfo/OsName.h"
+#include "platform/System.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrel {
+namespace {
+
+TEST(OsName, Table) {
+  struct Case {
+    std::uint32_t platformId, major, minor;
+    const char* csdVersion;
+    const char* name;
+  };
+  const Case cases[] = {
+      {1, 4, 0, "", "Windows 95"},
+      {1, 4, 0, " A ", "Windows 95"},
+      {1, 4, 10, " A ", "Windows 98 SE"},  // as Second Edition reports itself
+      {1, 4, 10, "xA", "Windows 98 SE"},
+      {1, 4, 10, "", "Windows 98"},
+      {1, 4, 10, " a ", "Windows 98"},  // the comparison is exact
+      {1, 4, 10, "A", "Windows 98"},    // an "A" at index 0 is not the second character
+      {1, 4, 10, " B ", "Windows 98"},
+      {1, 4, 90, "", "Windows ME"},
+      {1, 4, 3, "", "Unknown"},
+      {1, 5, 0, "", "Unknown"},
+      {1, 3, 10, "", "Unknown"},
+      {2, 3, 51, "", "Windows NT"},
+      {2, 4, 0, "Service Pack 6", "Windows NT"},
+      {2, 4, 90, "", "Windows NT"},
+      {2, 0, 0, "", "Windows NT"},
+      {2, 5, 0, "", "Windows 2000"},
+      {2, 5, 1, "Service Pack 3", "Windows XP"},
+      {2, 5, 2, "", "Unknown"},
+      {2, 6, 0, "", "Unknown"},
+      {2, 6, 1, "Service Pack 1", "Unknown"},
+      {2, 10, 0, "", "Unknown"},
+      {0, 4, 0, "", "Unknown"},  // Win32s
+      {3, 4, 0, "", "Unknown"},  // Windows CE
+      {3, 5, 1, "", "Unknown"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OsNameFor(c.platformId, c.major, c.minor, c.csdVersion), c.name)
+        << c.platformId << " " << c.major << "." << c.minor << " '" << c.csdVersion << "'";
+  }
+}
+
+TEST(OsName, DirectoryWithSeparator) {
+  const std::string longPath = "C:\\" + std::string(300, 'd');
+  struct Case {
+    std::optional<std::string> directory;
+    std::string text;
+  };
+  const Case cases[] = {
+      {std::nullopt, ""},
+      {"C:\\WINDOWS", "C:\\WINDOWS\\"},
+      {"C:\\", "C:\\\\"},  // always appended
+      {"", "\\"},
+      {longPath.substr(0, 255), longPath.substr(0, 255) + "\\"},
+      {longPath.substr(0, 256), longPath.substr(0, 255) + "\\"},
+      {longPath, longPath.substr(0, 255) + "\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DirectoryWithSeparator(c.directory), c.text);
+}
+
+TEST(ComputerNames, NetBiosNameOfHostName) {
+  struct Case {
+    const char* host;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"host.example.org", "host"},
+      {"vm", "vm"},
+      {"averyveryverylonghostname", "averyveryverylo"},
+      {"fifteen-chars-x", "fifteen-chars-x"},
+      {"sixteen-chars-xy.example", "sixteen-chars-x"},
+      {".example", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::NetBiosName(c.host), c.name) << c.host;
+}
+
+TEST(ComputerNames, RenameBufferHoldsFifteenCharacters) {
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"NEWNAME", "NEWNAME"},
+      {"", ""},
+      {"FIFTEENCHARSXYZ", "FIFTEENCHARSXYZ"},
+      {"SIXTEENCHARSXYZW", "SIXTEENCHARSXYZ"},
+      {std::string(1000, 'N'), std::string(15, 'N')},
+  };
+  for (const auto& c : cases) {
+    const auto buffer = platform::ComputerNameBuffer(c.name);
+    EXPECT_EQ(std::string(buffer.data()), c.text);
+    for (std::size_t i = c.text.size(); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '\0') << i;
+  }
+}
+
+}  // namespace
+}  // namespace tavrel

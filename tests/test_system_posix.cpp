@@ -1,0 +1,127 @@
+// Tests of the Linux system services against the running system.
+#include "exeinfo/OsName.h"
+#include "platform/System.h"
+#include "platform/VersionInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace tavrel {
+namespace {
+
+TEST(LinuxSystem, ComputerNameIsTheHostNameUpToItsFirstDot) {
+  utsname system{};
+  ASSERT_EQ(::uname(&system), 0);
+  EXPECT_EQ(platform::ComputerName(), platform::NetBiosName(system.nodename));
+}
+
+TEST(LinuxSystem, NoWindowsVersionOrDirectories) {
+  EXPECT_FALSE(platform::OsVersion().has_value());
+  EXPECT_EQ(DirectoryWithSeparator(platform::WindowsDirectory()), "");
+  EXPECT_EQ(DirectoryWithSeparator(platform::SystemDirectory()), "");
+}
+
+// Sets or clears an environment variable for one scope and puts the old value back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(LinuxSystem, TempPathFollowsTmpdir) {
+  struct Case {
+    const char* tmpdir;
+    const char* path;
+  };
+  const Case cases[] = {
+      {nullptr, "/tmp/"},
+      {"/var/tmp", "/var/tmp/"},
+      {"/var/tmp/", "/var/tmp/"},
+      {"relative/dir", "/tmp/"},
+      {"", "/tmp/"},
+      {"/", "/"},
+      {"/with space", "/with space/"},
+  };
+  for (const auto& c : cases) {
+    const ScopedEnvironment tmpdir("TMPDIR", c.tmpdir);
+    EXPECT_EQ(platform::TempPath(), c.path) << (c.tmpdir ? c.tmpdir : "(unset)");
+  }
+}
+
+TEST(LinuxSystem, FilesWithoutVersionBlock) {
+  for (const char* path :
+       {"/bin/true", "/nonexistent/tavrel", "/", "/dev/null", "/proc/self/status"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(platform::FileVersionInfoSize(path), 0u);
+    EXPECT_EQ(platform::FileVersionInfo(path, 16), std::vector<std::uint8_t>(16, 0));
+  }
+}
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+CommandResult RunCommand(const std::string& command) {
+  struct Closer {
+    int* status;
+    void operator()(FILE* pipe) const { *status = ::pclose(pipe); }
+  };
+  CommandResult result;
+  {
+    const std::unique_ptr<FILE, Closer> pipe(::popen(command.c_str(), "r"), Closer{&result.status});
+    if (!pipe) return result;
+    char chunk[256];
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe.get()))
+      result.output.append(chunk, got);
+  }
+  return result;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char ch : text) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return quoted + "'";
+}
+
+// The rename runs in a private UTS namespace, where it changes nothing outside the probe.
+TEST(LinuxSystem, RenameInPrivateNamespace) {
+  const std::string unshare = "unshare --uts --map-root-user ";
+  if (RunCommand(unshare + "true 2>/dev/null").status != 0)
+    GTEST_SKIP() << "this system does not let an unprivileged user have a UTS namespace";
+  const std::string path = platform::ExecutablePath();
+  const std::string probe = path.substr(0, path.rfind('/') + 1) + "tavrel_system_probe";
+  const std::string before = platform::ComputerName();
+  struct Case {
+    std::string name;
+    std::string reads;
+  };
+  const Case cases[] = {
+      {"tavrel-renamed", "tavrel-renamed"},
+      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmno"},
+      {"with.dot.name", "with"},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunCommand(unshare + Quoted(probe) + " rename " + Quoted(c.name));
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_EQ(result.output, c.reads + "\n") << c.name;
+  }
+  EXPECT_EQ(platform::ComputerName(), before);
+}
+
+}  // namespace
+}  // namespace tavrel
