@@ -1,8 +1,8 @@
 # Build-time settings: the texts fixed into the program when it is built.
-set(TAVREL_WEB_ADDRESS "https://tavrel.example" CACHE STRING
+set(TAVREL_WEB_ADDRESS "https://tavrel.es" CACHE STRING
     "Web address opened by the link label (http:// or https:// only)")
 set(TAVREL_LINK_TEXT "" CACHE STRING "Visible text of the link label (empty: the web address)")
-set(TAVREL_COPYRIGHT_LINE "(c) 2026 Tavrel Books - tavrel.example" CACHE STRING
+set(TAVREL_COPYRIGHT_LINE "(c) 2026 Tavrel Books - tavrel.es" CACHE STRING
     "Copyright line shown in the window")
 set(TAVREL_COMPANY_NAME "Tavrel Books" CACHE STRING "Publisher's name in the version resource")
 set(TAVREL_LEGAL_COPYRIGHT "Copyright (c) 2026 Tavrel Books" CACHE STRING

@@ -1,17 +1,57 @@
-// Volume serial numbers on Linux (placeholder until the volume reader lands).
+// Volume serial numbers on Linux: the volume that holds the system directory, and its serial.
 #include "platform/Volume.h"
 
+#include "platform/posix/Mounts.h"
+#include "platform/posix/UniqueFd.h"
+#include "platform/posix/VolumeSource.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tavrel::platform {
+namespace {
+
+// A mount table is a few kilobytes; a container host with thousands of mounts stays far below.
+constexpr std::size_t kMaxMountInfo = 8 * 1024 * 1024;
+
+std::string ReadMountInfo() {
+  const UniqueFd fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return {};
+  std::string text;
+  char buffer[16 * 1024];
+  while (text.size() < kMaxMountInfo) {
+    const ssize_t count = ::read(fd.get(), buffer, sizeof(buffer));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string EnvironmentVariable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value ? value : "";
 }
 
-std::string SystemVolumeRoot(const std::string& windir) { return windir.empty() ? "/" : windir; }
+// There is no Windows directory: "/" stands in for it, and a set windir names a directory
+// (say, where a Windows partition is mounted) whose volume is then used.
+std::string SystemVolumeRoot(const std::string& windir) {
+  return windir.empty() ? "/" : windir;
+}
 
-std::uint32_t VolumeSerial(const std::string&) { return 0; }
+std::uint32_t VolumeSerial(const std::string& root) {
+  std::error_code error;
+  const std::string path = std::filesystem::canonical(root, error).string();
+  if (error || path.empty()) return 0;
+  // Matched by path, not by st_dev: a btrfs subvolume's st_dev belongs to no block device.
+  const auto mount = MountHolding(ParseMountInfo(ReadMountInfo()), path);
+  return mount ? SerialOfMountedVolume(*mount, path) : 0;
+}
 
 }  // namespace tavrel::platform

@@ -2,6 +2,7 @@
 #include "platform/Peer.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 #include <vector>
@@ -12,6 +13,28 @@ namespace {
 constexpr char kFormClass[] = "TavrelForm";
 
 HINSTANCE Instance() { return ::GetModuleHandleA(nullptr); }
+
+// Layouts and fonts are designed at 96 dots per inch.
+constexpr int kDesignDpi = 96;
+
+int SystemDpi() {
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : kDesignDpi;
+  if (screen) ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : kDesignDpi;
+}
+
+// The DPI a window is shown at: its monitor's where the system knows per-monitor DPI (Windows 10
+// and later; looked up at run time so the program still starts on older systems), else the
+// system's.
+int WindowDpi(HWND hwnd) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  if (getDpiForWindow && hwnd)
+    if (const UINT dpi = getDpiForWindow(hwnd)) return static_cast<int>(dpi);
+  return SystemDpi();
+}
 
 COLORREF ToColorRef(Color color) {
   switch (color.role) {
@@ -37,6 +60,7 @@ class ChildPeer {
  public:
   virtual ~ChildPeer() = default;
   virtual void Clicked() = 0;
+  virtual void Rescale() = 0;  // the window's DPI changed
   COLORREF textColor = 0;
   Cursor cursor = Cursor::Default;
 };
@@ -52,16 +76,19 @@ class Win32Peer : public Base, public ChildPeer {
     if (hwnd_) ::DestroyWindow(hwnd_);
   }
   void SetBounds(const Bounds& b) override {
-    ::MoveWindow(hwnd_, b.left, b.top, b.width, b.height, TRUE);
+    bounds_ = b;
+    ::MoveWindow(hwnd_, Scaled(b.left), Scaled(b.top), Scaled(b.width), Scaled(b.height), TRUE);
   }
   void SetText(const std::string& text) override { ::SetWindowTextA(hwnd_, text.c_str()); }
   std::string Text() const override {
     std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(hwnd_)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextA(hwnd_, text.data(), static_cast<int>(text.size()))));
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextA(hwnd_, text.data(), static_cast<int>(text.size()))));
     return text;
   }
   void SetFont(const Font& font) override {
-    FontHandle created(::CreateFontA(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
+    logicalFont_ = font;
+    FontHandle created(::CreateFontA(Scaled(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
                                      font.italic, font.underline, font.strikeOut,
                                      static_cast<BYTE>(font.charset), OUT_DEFAULT_PRECIS,
                                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -78,34 +105,49 @@ class Win32Peer : public Base, public ChildPeer {
   void Clicked() override {
     if (this->onClick) this->onClick();
   }
+  void Rescale() override {
+    SetBounds(bounds_);
+    SetFont(logicalFont_);
+  }
   HWND Handle() const { return hwnd_; }
 
  protected:
-  void Create(HWND parent, DWORD exStyle, const char* windowClass, DWORD style, int id) {
+  void Create(HWND parent, const int& dpi, DWORD exStyle, const char* windowClass, DWORD style,
+              int id) {
+    dpi_ = &dpi;
     hwnd_ = ::CreateWindowExA(exStyle, windowClass, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
                               parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                               Instance(), nullptr);
-    ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<ChildPeer*>(this)));
+    ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(static_cast<ChildPeer*>(this)));
   }
+  int Scaled(int designPixels) const { return ::MulDiv(designPixels, *dpi_, kDesignDpi); }
 
   HWND hwnd_ = nullptr;
+  const int* dpi_ = nullptr;  // the window's, which outlives its controls
+  Bounds bounds_;             // at 96 dpi
+  Font logicalFont_;          // at 96 dpi
   FontHandle font_;
 };
 
 class LabelPeer : public Win32Peer<WidgetPeer> {
  public:
-  LabelPeer(HWND parent, int id) { Create(parent, 0, "STATIC", SS_LEFTNOWORDWRAP | SS_NOTIFY, id); }
+  LabelPeer(HWND parent, const int& dpi, int id) {
+    Create(parent, dpi, 0, "STATIC", SS_LEFTNOWORDWRAP | SS_NOTIFY, id);
+  }
 };
 
 class ButtonPeer : public Win32Peer<WidgetPeer> {
  public:
-  ButtonPeer(HWND parent, int id) { Create(parent, 0, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, id); }
+  ButtonPeer(HWND parent, const int& dpi, int id) {
+    Create(parent, dpi, 0, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, id);
+  }
 };
 
 class EditBoxPeer : public Win32Peer<EditPeer> {
  public:
-  EditBoxPeer(HWND parent, int id) {
-    Create(parent, WS_EX_CLIENTEDGE, "EDIT", WS_TABSTOP | ES_AUTOHSCROLL, id);
+  EditBoxPeer(HWND parent, const int& dpi, int id) {
+    Create(parent, dpi, WS_EX_CLIENTEDGE, "EDIT", WS_TABSTOP | ES_AUTOHSCROLL, id);
     ::SetPropA(hwnd_, "TavrelEdit", this);
     original_ = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
@@ -152,9 +194,9 @@ class EditBoxPeer : public Win32Peer<EditPeer> {
 class WindowPeer : public FormPeer {
  public:
   WindowPeer() {
-    hwnd_ = ::CreateWindowExA(WS_EX_CONTROLPARENT, kFormClass, "", WS_OVERLAPPEDWINDOW,
-                              CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, Instance(),
-                              this);
+    hwnd_ = ::CreateWindowExA(kExStyle, kFormClass, "", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
+                              nullptr, nullptr, Instance(), this);
+    dpi_ = WindowDpi(hwnd_);
   }
   ~WindowPeer() override {
     onClosed = nullptr;  // the owner is going away; its close handler must not run
@@ -162,12 +204,19 @@ class WindowPeer : public FormPeer {
   }
 
   void SetBounds(const Bounds& b) override {
-    ::MoveWindow(hwnd_, b.left, b.top, b.width, b.height, TRUE);
+    // The stored size is the outer size at 96 dpi: its client area is what scales with the DPI,
+    // and the frame is whatever the system draws at the window's DPI.
+    const SIZE frame = FrameSize(dpi_);
+    const SIZE designFrame = FrameSize(kDesignDpi);
+    const int width = ::MulDiv(b.width - designFrame.cx, dpi_, kDesignDpi) + frame.cx;
+    const int height = ::MulDiv(b.height - designFrame.cy, dpi_, kDesignDpi) + frame.cy;
+    ::MoveWindow(hwnd_, b.left, b.top, width, height, TRUE);
   }
   void SetText(const std::string& text) override { ::SetWindowTextA(hwnd_, text.c_str()); }
   std::string Text() const override {
     std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(hwnd_)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextA(hwnd_, text.data(), static_cast<int>(text.size()))));
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextA(hwnd_, text.data(), static_cast<int>(text.size()))));
     return text;
   }
   void SetFont(const Font&) override {}
@@ -177,13 +226,13 @@ class WindowPeer : public FormPeer {
   bool Focused() const override { return ::GetFocus() == hwnd_; }
 
   std::unique_ptr<WidgetPeer> CreateLabel() override {
-    return std::make_unique<LabelPeer>(hwnd_, nextId_++);
+    return std::make_unique<LabelPeer>(hwnd_, dpi_, nextId_++);
   }
   std::unique_ptr<WidgetPeer> CreateButton() override {
-    return std::make_unique<ButtonPeer>(hwnd_, nextId_++);
+    return std::make_unique<ButtonPeer>(hwnd_, dpi_, nextId_++);
   }
   std::unique_ptr<EditPeer> CreateEdit() override {
-    return std::make_unique<EditBoxPeer>(hwnd_, nextId_++);
+    return std::make_unique<EditBoxPeer>(hwnd_, dpi_, nextId_++);
   }
 
   void SetFocusOrder(const std::vector<WidgetPeer*>& order) override {
@@ -221,8 +270,39 @@ class WindowPeer : public FormPeer {
     return nullptr;
   }
 
+  static constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+  static constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+
+  // The frame around the client area at a DPI: exact where the system can say (Windows 10),
+  // else the frame at the system's DPI, scaled.
+  static SIZE FrameSize(int dpi) {
+    using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT r{0, 0, 0, 0};
+    if (adjustForDpi) {
+      adjustForDpi(&r, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi));
+      return {r.right - r.left, r.bottom - r.top};
+    }
+    ::AdjustWindowRectEx(&r, kStyle, FALSE, kExStyle);
+    const int system = SystemDpi();
+    return {::MulDiv(r.right - r.left, dpi, system), ::MulDiv(r.bottom - r.top, dpi, system)};
+  }
+
+  // Rescales every control after the window moved to a monitor of another DPI.
+  void DpiChanged(int dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+      if (ChildPeer* peer = ChildOf(child)) peer->Rescale();
+    ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+      case WM_DPICHANGED:
+        DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
       case WM_COMMAND:
         // Clicks of buttons and of labels (SS_NOTIFY) both arrive as notification 0; the
         // dialog manager's own IDOK/IDCANCEL commands come without a control and are ignored.
@@ -271,6 +351,7 @@ class WindowPeer : public FormPeer {
   }
 
   HWND hwnd_ = nullptr;
+  int dpi_ = kDesignDpi;
   HWND lastFocus_ = nullptr;
   std::vector<HWND> order_;
   int nextId_ = 100;  // clear of IDOK and IDCANCEL, which the dialog manager sends
@@ -298,6 +379,10 @@ bool IsButton(HWND hwnd) {
 namespace backend {
 
 bool Initialize() {
+  // Loads the common controls library, whose version 6 (named in the manifest) draws the native
+  // controls with the system's visual style.
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&controls);
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &WindowPeer::Procedure;

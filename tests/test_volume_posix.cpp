@@ -1,0 +1,549 @@
+// Tests of the Linux volume serial: the mount table, the identifier rules, real file systems
+// made in image files, and (when run as root) the same file systems mounted.
+#include "fingerprint/Fingerprint.h"
+#include "platform/Volume.h"
+#include "platform/posix/Mounts.h"
+#include "platform/posix/VolumeId.h"
+#include "platform/posix/VolumeSource.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tavrel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// The mount table
+
+struct DecodeCase {
+  const char* field;
+  const char* decoded;
+};
+
+TEST(MountInfo, DecodesOctalEscapes) {
+  const DecodeCase cases[] = {
+      {"/media/user/Win\\040Disk", "/media/user/Win Disk"},
+      {"tab\\011and\\012newline", "tab\tand\nnewline"},
+      {"back\\134slash", "back\\slash"},
+      {"/plain/path", "/plain/path"},
+      {"short\\04", "short\\04"},  // too few digits: kept as written
+      {"not\\089octal", "not\\089octal"},
+      {"trailing\\", "trailing\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(DecodeMountField(c.field), c.decoded);
+  }
+}
+
+// A desktop's mount table: btrfs home subvolume, EFI partition, a Windows partition with a
+// space in its mount point, two mounts stacked on one point, and lines that are not mounts.
+constexpr char kMountInfo[] =
+    "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+    "23 22 0:45 /@home /home rw,relatime shared:2 - btrfs /dev/sda3 rw,subvol=/@home\n"
+    "24 22 8:1 / /boot/efi rw,relatime shared:3 master:1 - vfat /dev/sda1 rw,fmask=0077\n"
+    "25 22 0:21 / /proc rw,nosuid - proc proc rw\n"
+    "26 22 8:17 / /media/user/Win\\040Disk rw,relatime - ntfs3 /dev/disk\\040one rw\n"
+    "27 22 8:33 / /mnt/stack rw - vfat /dev/sdc1 rw\n"
+    "28 22 8:49 / /mnt/stack rw - exfat /dev/sdd1 rw\n"
+    "29 28 0:50 / /mnt/stack/inner rw - tmpfs tmpfs rw\n"
+    "this line is not a mount\n"
+    "30 22 8:65 / relative rw - ext4 /dev/sde rw\n"
+    "31 22 x:y / /bad-device rw - ext4 /dev/sdf rw\n"
+    "32 22 8:81 / /no-separator rw ext4 /dev/sdg rw\n"
+    "33 22 8:97 / /no-source rw -\n"
+    "34 22 0:60 / /empty-source rw - tmpfs  rw\n";
+
+TEST(MountInfo, ParsesEveryWellFormedLine) {
+  const auto mounts = ParseMountInfo(kMountInfo);
+  ASSERT_EQ(mounts.size(), 9u);
+
+  EXPECT_EQ(mounts[1].major, 0u);
+  EXPECT_EQ(mounts[1].minor, 45u);
+  EXPECT_EQ(mounts[1].mountPoint, "/home");
+  EXPECT_EQ(mounts[1].fsType, "btrfs");
+  EXPECT_EQ(mounts[1].source, "/dev/sda3");
+
+  // Two optional fields before the separator.
+  EXPECT_EQ(mounts[2].mountPoint, "/boot/efi");
+  EXPECT_EQ(mounts[2].fsType, "vfat");
+  EXPECT_EQ(mounts[2].source, "/dev/sda1");
+
+  EXPECT_EQ(mounts[4].major, 8u);
+  EXPECT_EQ(mounts[4].minor, 17u);
+  EXPECT_EQ(mounts[4].mountPoint, "/media/user/Win Disk");
+  EXPECT_EQ(mounts[4].source, "/dev/disk one");
+
+  EXPECT_EQ(mounts[8].mountPoint, "/empty-source");
+  EXPECT_EQ(mounts[8].fsType, "tmpfs");
+  EXPECT_EQ(mounts[8].source, "");
+
+  EXPECT_TRUE(ParseMountInfo("").empty());
+  EXPECT_EQ(ParseMountInfo("22 1 8:2 / / rw - ext4 /dev/sda2 rw").size(), 1u);  // no final \n
+}
+
+struct HoldingCase {
+  const char* path;
+  const char* mountPoint;  // nullptr: no mount holds it
+  const char* fsType;
+};
+
+TEST(MountInfo, ChoosesTheMountHoldingAPath) {
+  const auto mounts = ParseMountInfo(kMountInfo);
+  const HoldingCase cases[] = {
+      {"/", "/", "ext4"},
+      {"/usr/share", "/", "ext4"},
+      {"/home", "/home", "btrfs"},
+      {"/home/user/Documents", "/home", "btrfs"},
+      {"/homework", "/", "ext4"},  // a prefix only at a component boundary counts
+      {"/boot/efi/EFI/Microsoft", "/boot/efi", "vfat"},
+      {"/boot", "/", "ext4"},
+      {"/media/user/Win Disk/WINDOWS", "/media/user/Win Disk", "ntfs3"},
+      {"/media/user/Win", "/", "ext4"},
+      {"/mnt/stack", "/mnt/stack", "exfat"},  // the later of two stacked mounts is on top
+      {"/mnt/stack/dir", "/mnt/stack", "exfat"},
+      {"/mnt/stack/inner/x", "/mnt/stack/inner", "tmpfs"},
+      {"relative/path", nullptr, nullptr},
+      {"", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto mount = MountHolding(mounts, c.path);
+    if (!c.mountPoint) {
+      EXPECT_FALSE(mount.has_value());
+      continue;
+    }
+    ASSERT_TRUE(mount.has_value());
+    EXPECT_EQ(mount->mountPoint, c.mountPoint);
+    EXPECT_EQ(mount->fsType, c.fsType);
+  }
+  EXPECT_FALSE(MountHolding({}, "/").has_value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identifier rules
+
+struct IdCase {
+  const char* what;
+  const char* id;
+  std::uint32_t serial;
+};
+
+TEST(VolumeId, SerialFromIdentifierText) {
+  const IdCase cases[] = {
+      {"FAT serial", "ABCD-1234", 0xABCD1234u},
+      {"exFAT serial, lower case", "0012-ab34", 0x0012AB34u},
+      {"FAT serial without hyphen", "0A1B2C3D", 0x0A1B2C3Du},
+      {"NTFS serial: low 32 bits", "11DC135D544394EB", 0x544394EBu},
+      {"NTFS serial with zero high half", "00000000DEADBEEF", 0xDEADBEEFu},
+      {"UUID: little-endian words", "12345678-0000-0000-0000-000000000000", 0x78563412u},
+      {"UUID: all four words", "0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3", 0x0A0A0808u},
+      {"UUID: words cancelling", "00000000-1111-2222-3333-444455556666", 0x00007777u},
+      {"UUID, upper case", "F00DFEED-0000-1111-0000-000000C0FFEE", 0x1210CDF0u},
+      {"ISO 9660 date stamp (16 digits)", "2023-05-01-10-20-30-00", 0x10203000u},
+      {"empty", "", 0},
+      {"too short", "ABCD", 0},
+      {"nine digits", "ABCD-12345", 0},
+      {"not hex", "ABCD-123G", 0},
+      {"braces", "{ABCD-1234}", 0},
+      {"LVM member", "x3cR1k-Jk2P-lqWq-1cH0-7KmT-9sRg-abCDef", 0},
+      {"ZFS pool guid (decimal)", "12345678901234567890", 0},
+      {"33 digits", "0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f34", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SerialFromVolumeId(c.id), c.serial) << c.id;
+  }
+}
+
+struct QueryCase {
+  const char* fsType;
+  DriverQuery query;
+};
+
+TEST(VolumeId, DriverQueryForFileSystemType) {
+  const QueryCase cases[] = {
+      {"vfat", DriverQuery::kFatVolumeId}, {"msdos", DriverQuery::kFatVolumeId},
+      {"ntfs3", DriverQuery::kFsidLow},    {"ntfs", DriverQuery::kFsidLow},
+      {"ext2", DriverQuery::kFsidFolded},  {"ext3", DriverQuery::kFsidFolded},
+      {"ext4", DriverQuery::kFsidFolded},  {"btrfs", DriverQuery::kBtrfsFsid},
+      {"exfat", DriverQuery::kNone},       {"fuseblk", DriverQuery::kNone},
+      {"xfs", DriverQuery::kNone},         {"tmpfs", DriverQuery::kNone},
+      {"overlay", DriverQuery::kNone},     {"", DriverQuery::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fsType);
+    EXPECT_EQ(DriverQueryFor(c.fsType), c.query);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real file systems in image files
+
+// A private folder under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tavrel-volume-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+    // Searchable by everyone, for the check that runs as an unprivileged user.
+    if (!path_.empty()) ::chmod(path_.c_str(), 0755);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a shell command with the administration tools on PATH (an ordinary user's PATH lacks
+// /usr/sbin, where the mkfs tools live), capturing what it prints.
+CommandResult RunShell(const std::string& command, const std::string& logFile) {
+  const std::string line =
+      "PATH=/usr/sbin:/sbin:$PATH; export PATH; (" + command + ") >'" + logFile + "' 2>&1";
+  CommandResult result;
+  result.status = std::system(line.c_str());
+  std::ifstream log(logFile);
+  result.output.assign(std::istreambuf_iterator<char>(log), {});
+  return result;
+}
+
+// `pattern` with every "{}" replaced by the quoted image path.
+std::string WithImage(std::string pattern, const std::string& image) {
+  const std::string quoted = "'" + image + "'";
+  for (auto at = pattern.find("{}"); at != std::string::npos; at = pattern.find("{}", at))
+    pattern.replace(at, 2, quoted), at += quoted.size();
+  return pattern;
+}
+
+struct ImageCase {
+  const char* name;
+  const char* make;  // shell command making a file system in the file "{}"
+  const char* mountType;
+  std::uint32_t serial;
+};
+
+// Serials with leading zeros, with letters, with a zero middle byte, and zero itself.
+const ImageCase kImageCases[] = {
+    {"FAT12", "mkfs.vfat -i 0A1B2C3D -C {} 1440", "vfat", 0x0A1B2C3Du},
+    {"FAT16", "mkfs.vfat -F 16 -i 0000ABCD -C {} 20480", "vfat", 0x0000ABCDu},
+    {"FAT32", "mkfs.vfat -F 32 -i FEDC0012 -C {} 40960", "vfat", 0xFEDC0012u},
+    {"FAT, serial 0", "mkfs.vfat -i 00000000 -C {} 1440", "vfat", 0},
+    {"exFAT", "truncate -s 8M {} && mkfs.exfat {} && tune.exfat -I 0x00C0FFEE {}", "exfat",
+     0x00C0FFEEu},
+    {"ext4", "truncate -s 8M {} && mkfs.ext4 -q -U 0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3 {}", "ext4",
+     0x0A0A0808u},
+    {"ext2", "truncate -s 4M {} && mkfs.ext2 -q -U f00dfeed-0000-1111-0000-000000c0ffee {}", "ext2",
+     0x1210CDF0u},
+    {"btrfs", "truncate -s 128M {} && mkfs.btrfs -q -U 00000000-1111-2222-3333-444455556666 {}",
+     "btrfs", 0x00007777u},
+};
+
+class VolumeImage : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()) << "no temporary folder"; }
+
+  std::string PathOf(const std::string& name) const { return dir_.path() + "/" + name; }
+
+  // Makes the image; a missing tool or a failing one fails the test.
+  void Make(const std::string& image, const std::string& pattern) {
+    const auto result = RunShell(WithImage(pattern, image), image + ".log");
+    ASSERT_EQ(result.status, 0) << WithImage(pattern, image) << "\n" << result.output;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(VolumeImage, SerialOfEachFileSystem) {
+  for (const auto& c : kImageCases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = PathOf(std::string("image-") + std::to_string(&c - kImageCases));
+    ASSERT_NO_FATAL_FAILURE(Make(image, c.make));
+    EXPECT_EQ(SerialOfVolumeSource(image), c.serial);
+  }
+}
+
+// The 64-bit NTFS serial, as libblkid prints it (16 hex digits).
+std::uint64_t NtfsSerialFromBlkid(const std::string& image) {
+  const auto result = RunShell("blkid -p -s UUID -o value '" + image + "'", image + ".blkid");
+  EXPECT_EQ(result.status, 0) << result.output;
+  return std::strtoull(result.output.c_str(), nullptr, 16);
+}
+
+// The 64-bit serial in the NTFS boot sector, little-endian at offset 0x48.
+std::uint64_t NtfsSerialFromBootSector(const std::string& image) {
+  std::ifstream file(image, std::ios::binary);
+  unsigned char bytes[8] = {};
+  file.seekg(0x48);
+  file.read(reinterpret_cast<char*>(bytes), sizeof(bytes));
+  std::uint64_t serial = 0;
+  for (int i = 7; i >= 0; --i) serial = serial << 8 | bytes[i];
+  return serial;
+}
+
+TEST_F(VolumeImage, NtfsGivesLowHalfOfItsSerial) {
+  const std::string image = PathOf("ntfs.img");
+  // mkntfs picks a random serial; -F because an image file is not a block device.
+  ASSERT_NO_FATAL_FAILURE(Make(image, "truncate -s 8M {} && mkntfs -F -Q -q {}"));
+  const std::uint64_t serial = NtfsSerialFromBootSector(image);
+  ASSERT_NE(serial, 0u);
+  EXPECT_EQ(NtfsSerialFromBlkid(image), serial);
+  EXPECT_EQ(SerialOfVolumeSource(image), static_cast<std::uint32_t>(serial));
+}
+
+TEST_F(VolumeImage, NothingReadableGivesZero) {
+  const std::string empty = PathOf("empty.img");
+  std::ofstream(empty).close();
+  const std::string garbage = PathOf("garbage.img");
+  {
+    std::string bytes(1u << 20, '\0');
+    std::uint32_t state = 2463534242u;  // xorshift: no file system signature by chance
+    for (auto& byte : bytes) {
+      state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+      byte = static_cast<char>(state);
+    }
+    std::ofstream(garbage, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opening it for reading would block forever
+
+  const char* const sources[] = {"", "/no/such/image", "/dev/null", "/dev/zero", "/proc"};
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(SerialOfVolumeSource(source), 0u);
+  }
+  for (const auto& source : {empty, garbage, fifo, dir_.path()}) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(SerialOfVolumeSource(source), 0u);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The running system
+
+TEST(VolumeSerial, NoVolumeGivesZero) {
+  // No such directory, and file systems without a device: nothing stable to name them by.
+  const char* const roots[] = {"", "/no/such/directory", "/proc", "/proc/self", "/sys"};
+  for (const char* root : roots) {
+    SCOPED_TRACE(root);
+    EXPECT_EQ(VolumeSerial(root), 0u);
+  }
+}
+
+// The first block device node in /dev, to point links at; none in some containers.
+std::optional<std::string> SomeBlockDevice() {
+  for (const auto& entry :
+       fs::directory_iterator("/dev", fs::directory_options::skip_permission_denied)) {
+    if (entry.is_block_file() && !entry.is_symlink()) return entry.path().string();
+  }
+  return std::nullopt;
+}
+
+TEST(VolumeSerial, LinksAreMatchedByTheDeviceTheyLeadTo) {
+  const auto device = SomeBlockDevice();
+  if (!device) GTEST_SKIP() << "no block device node in /dev";
+  struct stat info {};
+  ASSERT_EQ(::stat(device->c_str(), &info), 0);
+
+  TempDir links;
+  ASSERT_FALSE(links.path().empty());
+  fs::create_symlink(*device, links.path() + "/ABCD-1234");
+  fs::create_symlink("/no/such/device", links.path() + "/0000-0001");  // stale
+  fs::create_symlink("/dev/null", links.path() + "/0000-0002");        // not a block device
+  fs::create_symlink(*device, links.path() + "/.hidden");
+
+  EXPECT_EQ(VolumeIdFromLinks(links.path(), info.st_rdev), "ABCD-1234");
+  EXPECT_EQ(VolumeIdFromLinks(links.path(), makedev(4095, 4095)), "");
+  EXPECT_EQ(VolumeIdFromLinks("/no/such/folder", info.st_rdev), "");
+}
+
+// Sets or unsets an environment variable for one scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    if (old_)
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+TEST(VolumeSerial, WindirNamesTheDirectory) {
+  // Without a Windows directory the root directory's volume is used.
+  const std::string rootCode = FingerprintFromSerial(VolumeSerial("/"));
+  {
+    ScopedEnvironment windir("windir", nullptr);
+    EXPECT_EQ(GetMachineFingerprint(), rootCode);
+  }
+  {
+    ScopedEnvironment windir("windir", "");
+    EXPECT_EQ(GetMachineFingerprint(), rootCode);
+  }
+  {
+    ScopedEnvironment windir("windir", "/no/such/WINDOWS");
+    EXPECT_EQ(GetMachineFingerprint(), "000000");
+  }
+  {
+    ScopedEnvironment windir("windir", "/proc");
+    EXPECT_EQ(GetMachineFingerprint(), "000000");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mounted volumes (needs root to mount; skipped otherwise)
+
+// VolumeSerial(path) computed by a child process running as the unprivileged user "nobody".
+std::optional<std::uint32_t> SerialAsNobody(const std::string& path) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    std::uint32_t serial = 0;
+    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
+      serial = VolumeSerial(path);
+    else
+      ::_exit(2);
+    const bool written = ::write(pipeEnds[1], &serial, sizeof(serial)) == sizeof(serial);
+    ::_exit(written ? 0 : 3);
+  }
+  ::close(pipeEnds[1]);
+  std::uint32_t serial = 0;
+  const bool read = child > 0 && ::read(pipeEnds[0], &serial, sizeof(serial)) == sizeof(serial);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return serial;
+}
+
+// Loop-mounts an image read-only for one scope.
+class LoopMount {
+ public:
+  LoopMount(const std::string& image, const std::string& mountPoint, const std::string& type)
+      : mountPoint_(mountPoint) {
+    fs::create_directories(mountPoint);
+    const auto result = RunShell(
+        "mount -t " + type + " -o loop,ro '" + image + "' '" + mountPoint + "'", image + ".mount");
+    mounted_ = result.status == 0;
+    output_ = result.output;
+  }
+  ~LoopMount() {
+    if (mounted_) RunShell("umount '" + mountPoint_ + "'", mountPoint_ + ".umount");
+  }
+  LoopMount(const LoopMount&) = delete;
+  LoopMount& operator=(const LoopMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& output() const { return output_; }
+
+ private:
+  std::string mountPoint_;
+  bool mounted_ = false;
+  std::string output_;
+};
+
+TEST_F(VolumeImage, MountedVolumeGivesTheImageSerialToEveryone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting images needs root";
+  int mountedCount = 0;
+  for (const auto& c : kImageCases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = PathOf(std::string("mounted-") + std::to_string(&c - kImageCases));
+    ASSERT_NO_FATAL_FAILURE(Make(image, c.make));
+    // A space in the mount point: mountinfo writes it as \040.
+    const std::string mountPoint = image + " mount point";
+    const LoopMount mount(image, mountPoint, c.mountType);
+    if (!mount.mounted()) {
+      std::printf("[   NOTE   ] %s not mounted here: %s", c.name, mount.output().c_str());
+      continue;
+    }
+    ++mountedCount;
+    EXPECT_EQ(VolumeSerial(mountPoint), c.serial);
+    EXPECT_EQ(VolumeSerial(mountPoint + "/../" + fs::path(mountPoint).filename().string()),
+              c.serial);
+    // No udev links here and no read access to the loop device for "nobody": the driver's
+    // own answer has to do, and it has to be the same number.
+    EXPECT_EQ(SerialAsNobody(mountPoint), std::optional<std::uint32_t>(c.serial));
+    ScopedEnvironment windir("windir", mountPoint.c_str());
+    EXPECT_EQ(GetMachineFingerprint(), FingerprintFromSerial(c.serial));
+  }
+  if (mountedCount == 0) GTEST_SKIP() << "this kernel mounts none of the file systems";
+}
+
+TEST_F(VolumeImage, BtrfsSubvolumeHasTheFileSystemSerial) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting images needs root";
+  const std::string image = PathOf("btrfs.img");
+  ASSERT_NO_FATAL_FAILURE(Make(
+      image, "truncate -s 128M {} && mkfs.btrfs -q -U 0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3 {}"));
+  const std::string top = PathOf("top");
+  const std::string subvolume = PathOf("subvolume");
+  {
+    fs::create_directories(top);
+    const auto made = RunShell("mount -t btrfs -o loop '" + image + "' '" + top +
+                                   "' && btrfs subvolume create '" + top + "/home' && mkdir '" +
+                                   top + "/home/user'; umount '" + top + "'",
+                               image + ".subvolume");
+    if (made.status != 0) GTEST_SKIP() << "btrfs not mounted here: " << made.output;
+  }
+  const LoopMount topMount(image, top, "btrfs");
+  ASSERT_TRUE(topMount.mounted()) << topMount.output();
+  // The same file system a second time, as only its subvolume: its files have an st_dev of
+  // their own, and statfs's f_fsid there differs from the top's.
+  fs::create_directories(subvolume);
+  const auto mounted =
+      RunShell("mount -t btrfs -o loop,ro,subvol=home '" + image + "' '" + subvolume + "'",
+               image + ".mount-subvolume");
+  ASSERT_EQ(mounted.status, 0) << mounted.output;
+  for (const auto& path : {top, top + "/home/user", subvolume, subvolume + "/user"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(VolumeSerial(path), 0x0A0A0808u);
+    EXPECT_EQ(SerialAsNobody(path), std::optional<std::uint32_t>(0x0A0A0808u));
+  }
+  RunShell("umount '" + subvolume + "'", image + ".umount-subvolume");
+}
+
+}  // namespace
+}  // namespace tavrel::platform
