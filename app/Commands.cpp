@@ -3,6 +3,7 @@
 
 #include "exeinfo/ExeInfo.h"
 #include "fingerprint/Fingerprint.h"
+#include "platform/Volume.h"
 #include "platform/VersionBlock.h"
 #include "platform/VersionInfo.h"
 #include "platform/Application.h"
@@ -41,14 +42,40 @@ std::string FileVersion() {
 
 }  // namespace
 
+std::string DetailsText(const std::string& windir, const platform::VolumeDetails& volume) {
+  std::string text;
+  text += "Volume:       " + volume.volume;
+  text += windir.empty() ? " (windir is not set)\n" : " (windir is " + windir + ")\n";
+  text += "File system:  " + (volume.fileSystem.empty() ? "unknown" : volume.fileSystem) + "\n";
+  text += "Serial:       " + SerialText(volume.serial) + "\n";
+  text += "Read with:    " + (volume.method.empty() ? "nothing: no serial could be read"
+                                                     : volume.method) + "\n";
+  text += "Machine code: " + FingerprintFromSerial(volume.serial) +
+          " (the first four and the last two hex digits of the serial)\n";
+  // Wine gives each drive without a serial of its own the drive letter's code in the top byte
+  // and zeros below: 4300-0000 for C:, the same in every new prefix.
+  const std::uint32_t top = volume.serial >> 24;
+  if (volume.serial == 0) {
+    text += "Note: no serial number could be read for this volume, so the code is 000000, the "
+            "same as on every other computer where that happens.\n";
+  } else if ((volume.serial & 0x00FFFFFF) == 0 && top >= 'A' && top <= 'Z') {
+    text += "Note: this is the serial Wine gives drive " + std::string(1, static_cast<char>(top)) +
+            ": in every new Wine prefix, so other computers running the program under Wine "
+            "may show the same code.\n";
+  }
+  return text;
+}
+
 std::string CommandOutput(Command command) {
   switch (command) {
     case Command::Code:
       return GetMachineFingerprint() + "\n";
     case Command::Report:
       return Report();
-    case Command::Details:
-      return "";
+    case Command::Details: {
+      const std::string windir = platform::EnvironmentVariable("windir");
+      return DetailsText(windir, platform::DescribeVolume(platform::SystemVolumeRoot(windir)));
+    }
     case Command::Version:
       return "Tavrel " + FileVersion() + "\n";
     case Command::Help:

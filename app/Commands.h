@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "platform/Volume.h"
 
 #include <string>
 
@@ -9,5 +10,8 @@ namespace tavrel {
 
 // The text an option prints (in the program's 8-bit text), for every command but Window.
 std::string CommandOutput(Command command);
+
+// What --details prints for the volume that `windir` leads to.
+std::string DetailsText(const std::string& windir, const platform::VolumeDetails& volume);
 
 }  // namespace tavrel

@@ -29,6 +29,11 @@ check report 0 "^Computer Name: .*
 Company  Name: .*
 OS       Name: Microsoft .*
 Finger  Print: $code\$" --report
+check details 0 "^Volume: .*
+File system: .*
+Serial: +[0-9A-F]{4}-[0-9A-F]{4}
+Read with: .*
+Machine code: $code " --details
 check version 0 '^Tavrel 1\.0\.0\.12$' --version
 check help 0 '^Usage: tavrel ' --help
 check unknown 2 "^tavrel: unknown option '--nope' \(try --help\)\$" --nope

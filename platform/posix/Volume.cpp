@@ -45,13 +45,17 @@ std::string SystemVolumeRoot(const std::string& windir) {
   return windir.empty() ? "/" : windir;
 }
 
-std::uint32_t VolumeSerial(const std::string& root) {
+VolumeDetails DescribeVolume(const std::string& root) {
   std::error_code error;
   const std::string path = std::filesystem::canonical(root, error).string();
-  if (error || path.empty()) return 0;
+  if (error || path.empty()) return {root, "", 0, ""};
   // Matched by path, not by st_dev: a btrfs subvolume's st_dev belongs to no block device.
   const auto mount = MountHolding(ParseMountInfo(ReadMountInfo()), path);
-  return mount ? SerialOfMountedVolume(*mount, path) : 0;
+  if (!mount) return {root, "", 0, ""};
+  const VolumeReading reading = ReadMountedVolume(*mount, path);
+  return {mount->mountPoint, mount->fsType, reading.serial, reading.method};
 }
+
+std::uint32_t VolumeSerial(const std::string& root) { return DescribeVolume(root).serial; }
 
 }  // namespace tavrel::platform

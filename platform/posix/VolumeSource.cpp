@@ -148,18 +148,27 @@ std::string VolumeIdFromLinks(const std::string& linkDir, dev_t device) {
   return found;
 }
 
-std::uint32_t SerialOfMountedVolume(const MountEntry& mount, const std::string& path) {
-  if (const auto serial = SerialFromDriver(DriverQueryFor(mount.fsType), path, mount.mountPoint))
-    return *serial;
+VolumeReading ReadMountedVolume(const MountEntry& mount, const std::string& path) {
+  const DriverQuery query = DriverQueryFor(mount.fsType);
+  if (const auto serial = SerialFromDriver(query, path, mount.mountPoint)) {
+    const char* how = query == DriverQuery::kFatVolumeId ? "asked the FAT driver for the volume ID"
+                      : query == DriverQuery::kFsidLow   ? "the file system ID statfs reports"
+                      : query == DriverQuery::kFsidFolded
+                          ? "the file system ID statfs reports (derived from the volume UUID)"
+                          : "asked the btrfs driver for the file system UUID";
+    return {*serial, how};
+  }
   // The source's device first: btrfs lists anonymous device numbers in mountinfo. Otherwise the
   // listed number, unless it is anonymous too (major 0: tmpfs, overlay, proc, network and FUSE
   // file systems), which leaves nothing stable to name the volume by.
   const auto sourceDevice = SourceDevice(mount);
-  if (!sourceDevice && mount.major == 0) return 0;
+  if (!sourceDevice && mount.major == 0) return {};
   const dev_t device = sourceDevice ? *sourceDevice : makedev(mount.major, mount.minor);
   if (const auto id = VolumeIdFromLinks("/dev/disk/by-uuid", device); !id.empty())
-    return SerialFromVolumeId(id);
-  return sourceDevice ? SerialOfVolumeSource(mount.source) : 0;
+    return {SerialFromVolumeId(id), "the volume ID in /dev/disk/by-uuid (" + id + ")"};
+  if (!sourceDevice) return {};
+  const std::uint32_t serial = SerialOfVolumeSource(mount.source);
+  return {serial, serial ? "read from the device " + mount.source : ""};
 }
 
 }  // namespace tavrel::platform

@@ -25,6 +25,10 @@ std::string VolumeIdFromLinks(const std::string& linkDir, dev_t device);
 // Asks, in this order, what needs no privilege: the file system driver, then udev's links
 // to the mount's block device, and only then the device itself (which mostly needs root);
 // each gives the same number for the same volume. Volumes with no block device get 0.
-std::uint32_t SerialOfMountedVolume(const MountEntry& mount, const std::string& path);
+struct VolumeReading {
+  std::uint32_t serial = 0;
+  std::string method;  // how the serial was read, for a support desk; "" when it was not
+};
+VolumeReading ReadMountedVolume(const MountEntry& mount, const std::string& path);
 
 }  // namespace tavrel::platform

@@ -30,4 +30,15 @@ std::uint32_t VolumeSerial(const std::string& root) {
   return serial;
 }
 
+VolumeDetails DescribeVolume(const std::string& root) {
+  DWORD serial = 0;
+  DWORD maxComponentLength = 0;
+  DWORD flags = 0;
+  char fileSystem[MAX_PATH + 1] = {};
+  if (!::GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, &maxComponentLength, &flags,
+                               fileSystem, sizeof fileSystem))
+    return {root, "", 0, ""};
+  return {root, fileSystem, serial, "GetVolumeInformationA"};
+}
+
 }  // namespace tavrel::platform
