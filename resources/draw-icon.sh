@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the program's icon: an open book over a code block, with ImageMagick.
-# Writes icon.png (256x256), icon-32.png and icon.ico (one 32x32 image in 256 colours).
+# Writes icon.png (256x256), icon-32.png, icon.ico (one 32x32 image in 256 colours) and the
+# further sizes the Linux desktop's icon theme takes (icon-48.png, icon-64.png, icon-128.png).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,6 +17,11 @@ convert -size 256x256 xc:none \
   -draw 'rectangle 192,110 196,150' \
   icon.png
 convert icon.png -resize 32x32 icon-32.png
+# Desktop environments pick the theme size nearest their need; 48x48 is the size every theme has.
+# 8 bits a channel and no text chunks: the same picture gives the same file on each run.
+for size in 48 64 128; do
+  convert icon.png -resize ${size}x${size} -depth 8 -strip icon-${size}.png
+done
 # A 256-colour palette image, as the classic icon format holds it.
 convert icon-32.png -background '#c0c0c0' -alpha remove -colors 256 -type Palette \
   -define bmp:format=bmp3 icon.ico

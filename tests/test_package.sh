@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# Checks the Linux program's installed layout: the .deb that cpack makes (its control fields, its
+# files, an install with dpkg into a throwaway root) or what `cmake --install` lays out, and that
+# the installed program gives the same answers as the build's own.
+# Usage: test_package.sh deb|install BUILD_DIR PROGRAM VERSION
+# CMAKE_COMMAND and CPACK_COMMAND name the tools (default: cmake and cpack on the PATH).
+set -uo pipefail
+if [ $# -ne 4 ]; then
+  echo "usage: $0 deb|install BUILD_DIR PROGRAM VERSION" >&2
+  exit 2
+fi
+mode="$1" build_dir="$2" program="$3" version="$4"
+cmake_command="${CMAKE_COMMAND:-cmake}"
+cpack_command="${CPACK_COMMAND:-cpack}"
+failures=0
+
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-package.XXXXXX")" || exit 1
+trap 'rm -rf "$tmp"' EXIT
+
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+ok() { echo "ok   $*"; }
+# indent: quotes its input under a failure message.
+indent() { sed 's/^/  | /'; }
+
+# Every file the installation holds, relative to its prefix, and what kind of file it is.
+layout=(
+  "bin/tavrel                                    program"
+  "share/applications/tavrel.desktop             desktop"
+  "share/icons/hicolor/32x32/apps/tavrel.png     png 32"
+  "share/icons/hicolor/48x48/apps/tavrel.png     png 48"
+  "share/icons/hicolor/64x64/apps/tavrel.png     png 64"
+  "share/icons/hicolor/128x128/apps/tavrel.png   png 128"
+  "share/icons/hicolor/256x256/apps/tavrel.png   png 256"
+)
+
+# The options whose output must not change when the program is installed: --version and --report
+# read the version block, which must survive the package's stripping.
+options=(--code --version --report)
+
+# png_size FILE: "WIDTHxHEIGHT" from the PNG header, or nothing when FILE is no PNG.
+png_size() {
+  local bytes
+  read -ra bytes <<<"$(od -An -tu1 -N24 "$1" | tr '\n' ' ')"
+  [ "${#bytes[@]}" -eq 24 ] || return
+  [ "${bytes[*]:0:8}" = "137 80 78 71 13 10 26 10" ] || return
+  local width=$(((bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19]))
+  local height=$(((bytes[20] << 24) | (bytes[21] << 16) | (bytes[22] << 8) | bytes[23]))
+  echo "${width}x${height}"
+}
+
+# desktop_key FILE KEY: the value of KEY in the file's [Desktop Entry] group.
+desktop_key() {
+  awk -v key="$2" '
+    /^\[/ { group = $0; next }
+    group == "[Desktop Entry]" && index($0, key "=") == 1 {
+      print substr($0, length(key) + 2)
+      exit
+    }
+  ' "$1"
+}
+
+# check_tree PREFIX LABEL: the files under PREFIX are exactly the layout's, each as its kind wants.
+check_tree() {
+  local prefix="$1" label="$2"
+  local expected actual
+  expected="$(printf '%s\n' "${layout[@]}" | awk '{ print $1 }' | sort)"
+  actual="$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)"
+  if [ "$expected" = "$actual" ]; then
+    ok "$label: files"
+  else
+    fail "$label: files differ from the layout (< layout, > installed):"
+    diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | indent
+  fi
+
+  local desktop_file="" entry path kind size
+  for entry in "${layout[@]}"; do
+    read -r path kind _ <<<"$entry"
+    [ "$kind" = desktop ] && desktop_file="$prefix/$path"
+  done
+  local icon=""
+  if [ -f "$desktop_file" ]; then
+    local report
+    if report="$(desktop-file-validate "$desktop_file" 2>&1)" && [ -z "$report" ]; then
+      ok "$label: desktop-file-validate"
+    else
+      fail "$label: desktop-file-validate:"
+      indent <<<"$report"
+    fi
+    icon="$(desktop_key "$desktop_file" Icon)"
+    local exec_program
+    exec_program="$(desktop_key "$desktop_file" Exec | awk '{ print $1 }')"
+    # The menu starts the program by name from the PATH, so it must be the one in bin/.
+    if [ -n "$exec_program" ] && [ "${exec_program#*/}" = "$exec_program" ] &&
+      [ -x "$prefix/bin/$exec_program" ]; then
+      ok "$label: Exec=$exec_program is the installed program"
+    else
+      fail "$label: Exec names '$exec_program', not a program in bin/"
+    fi
+  fi
+
+  for entry in "${layout[@]}"; do
+    read -r path kind size <<<"$entry"
+    local file="$prefix/$path"
+    [ -f "$file" ] || continue
+    case "$kind" in
+      png)
+        local found
+        found="$(png_size "$file")"
+        if [ "$found" = "${size}x${size}" ]; then
+          ok "$label: $path is ${size}x${size}"
+        else
+          fail "$label: $path is '${found:-not a PNG}', want ${size}x${size}"
+        fi
+        if [ "$(basename "$path")" != "$icon.png" ]; then
+          fail "$label: $path is not the icon the desktop entry names ('$icon')"
+        fi
+        ;;
+      program)
+        local option want got
+        for option in "${options[@]}"; do
+          want="$("$program" "$option" 2>&1)"
+          got="$("$file" "$option" 2>&1)"
+          if [ "$got" = "$want" ] && [ -n "$got" ]; then
+            ok "$label: installed program $option"
+          else
+            fail "$label: installed program $option printed:"
+            indent <<<"$got"
+            echo "  the build's program printed:"
+            indent <<<"$want"
+          fi
+        done
+        ;;
+    esac
+  done
+}
+
+case "$mode" in
+  deb)
+    if ! (cd "$tmp" && "$cpack_command" --config "$build_dir/CPackConfig.cmake" -B "$tmp/out" \
+      >"$tmp/cpack.log" 2>&1); then
+      fail "cpack:"
+      indent <"$tmp/cpack.log"
+      exit 1
+    fi
+    arch="$(dpkg --print-architecture)"
+    deb="$tmp/out/tavrel_${version}_${arch}.deb"
+    if [ ! -f "$deb" ]; then
+      fail "cpack made no $(basename "$deb"); it made:"
+      find "$tmp/out" -maxdepth 1 -printf '%f\n' | indent
+      exit 1
+    fi
+    ok "package $(basename "$deb")"
+
+    # Control fields: name, patterns the value must match.
+    fields=(
+      "Package       ^tavrel$"
+      "Version       ^${version//./\\.}$"
+      "Architecture  ^${arch}$"
+      "Maintainer    ^[^<>]*[^<> ] <[^<>@ ]+@[^<> ]+>$"
+      "Section       ^[a-z0-9/-]+$"
+      "Description   ^[^ ].*"
+      "Recommends    (^|, )xdg-utils(,|$)"
+    )
+    for entry in "${fields[@]}"; do
+      read -r field pattern <<<"$entry"
+      value="$(dpkg-deb --field "$deb" "$field")"
+      if grep -Eq -- "$pattern" <<<"$value"; then
+        ok "field $field: $(head -1 <<<"$value")"
+      else
+        fail "field $field is '$value', want /$pattern/"
+      fi
+    done
+    # A summary line and then the long description, indented by one space.
+    if [ "$(dpkg-deb --field "$deb" Description | grep -c '^ [^ ]')" -ge 1 ]; then
+      ok "field Description has a long description"
+    else
+      fail "field Description has no long description"
+    fi
+    # The libraries the program links must come with their packages.
+    depends="$(dpkg-deb --field "$deb" Depends)"
+    for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 \
+      libcups2 libblkid1 libxcb1; do
+      if grep -Eq "(^|, )${library//+/\\+}( |,|$)" <<<"$depends"; then
+        ok "depends on $library"
+      else
+        fail "Depends '$depends' lacks $library"
+      fi
+    done
+
+    # What dpkg-deb lists must be the layout under /usr, with sensible ownership and modes.
+    listed="$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort)"
+    expected="$(printf '%s\n' "${layout[@]}" | awk '{ print "usr/" $1 }' | sort)"
+    if [ "$listed" = "$expected" ]; then
+      ok "contents"
+    else
+      fail "contents differ from the layout (< layout, > package):"
+      diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | indent
+    fi
+    bad_entries="$(dpkg-deb --contents "$deb" | awk '$2 != "root/root" ||
+      ($1 ~ /^-/ && $6 != "./usr/bin/tavrel" && $1 != "-rw-r--r--") ||
+      ($6 == "./usr/bin/tavrel" && $1 != "-rwxr-xr-x")')"
+    if [ -z "$bad_entries" ]; then
+      ok "owners and modes"
+    else
+      fail "owners or modes:"
+      indent <<<"$bad_entries"
+    fi
+
+    # dpkg itself installs into a root of its own; the system's libraries are not in that root's
+    # database, hence --force-depends.
+    root="$tmp/root"
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    : >"$root/var/lib/dpkg/status"
+    if dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" \
+      >"$tmp/dpkg.log" 2>&1 &&
+      [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' tavrel)" = \
+        "install ok installed" ]; then
+      ok "dpkg -i"
+    else
+      fail "dpkg -i:"
+      indent <"$tmp/dpkg.log"
+    fi
+    # dpkg --verify compares the installed files with the package's checksums.
+    if verify="$(dpkg --root="$root" --verify tavrel 2>&1)" && [ -z "$verify" ]; then
+      ok "dpkg --verify"
+    else
+      fail "dpkg --verify:"
+      indent <<<"$verify"
+    fi
+    # A package carries no debugging information.
+    sections="$(readelf -S --wide "$root/usr/bin/tavrel" 2>&1)"
+    if grep -q '\.debug_info' <<<"$sections"; then
+      fail "the packaged program is not stripped"
+    else
+      ok "stripped"
+    fi
+    check_tree "$root/usr" package
+    ;;
+  install)
+    if ! env -u DESTDIR "$cmake_command" --install "$build_dir" --prefix "$tmp/prefix" \
+      >"$tmp/install.log" 2>&1; then
+      fail "cmake --install:"
+      indent <"$tmp/install.log"
+      exit 1
+    fi
+    ok "cmake --install"
+    check_tree "$tmp/prefix" install
+    ;;
+  *)
+    echo "usage: $0 deb|install BUILD_DIR PROGRAM VERSION" >&2
+    exit 2
+    ;;
+esac
+
+[ "$failures" -eq 0 ]
