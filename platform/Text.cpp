@@ -26,24 +26,26 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
   }
 }
 
-std::optional<char> AnsiFor(std::uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-  for (std::size_t i = 0; i < kHigh.size(); ++i)
-    if (kHigh[i] != 0 && kHigh[i] == cp) return static_cast<char>(0x80 + i);
-  return std::nullopt;
+}  // namespace
+
+char32_t CharFromAnsi(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  if (value < 0x80 || value >= 0xA0) return value;
+  const char16_t mapped = kHigh[value - 0x80];
+  return mapped ? mapped : value;
 }
 
-}  // namespace
+std::optional<char> AnsiFromChar(char32_t ch) {
+  if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return static_cast<char>(ch);
+  for (std::size_t i = 0; i < kHigh.size(); ++i)
+    if (kHigh[i] == ch || (kHigh[i] == 0 && ch == 0x80 + i)) return static_cast<char>(0x80 + i);
+  return std::nullopt;
+}
 
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size());
-  for (const char ch : ansi) {
-    const auto byte = static_cast<unsigned char>(ch);
-    std::uint32_t cp = byte;
-    if (byte >= 0x80 && byte < 0xA0) cp = kHigh[byte - 0x80] ? kHigh[byte - 0x80] : 0xFFFD;
-    AppendUtf8(out, cp);
-  }
+  for (const char ch : ansi) AppendUtf8(out, CharFromAnsi(ch));
   return out;
 }
 
@@ -63,7 +65,7 @@ std::optional<std::string> Utf8ToAnsi(std::string_view utf8) {
       if ((next & 0xC0) != 0x80) return std::nullopt;
       cp = (cp << 6) | (next & 0x3F);
     }
-    const auto ansi = AnsiFor(cp);
+    const auto ansi = AnsiFromChar(cp);
     if (!ansi) return std::nullopt;
     out += *ansi;
     i += extra + 1;

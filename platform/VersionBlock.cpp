@@ -1,6 +1,8 @@
 // Reading the 32-bit version-information block format, and finding it in an ELF file's sections.
 #include "platform/VersionBlock.h"
 
+#include "platform/Text.h"
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -11,28 +13,12 @@ namespace {
 
 // ---- Code page 1252, the 8-bit text of the program ----
 
-// 0x80-0x9F of code page 1252; 0 marks the five unassigned bytes, which Windows maps to the C1
-// control characters of the same number.
-constexpr std::array<char16_t, 32> kHigh1252 = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 char16_t UnitFrom1252(unsigned char byte) {
-  if (byte < 0x80 || byte >= 0xA0) return byte;
-  const char16_t mapped = kHigh1252[byte - 0x80];
-  return mapped ? mapped : byte;
+  return static_cast<char16_t>(CharFromAnsi(static_cast<char>(byte)));
 }
 
 // A character code page 1252 lacks becomes "?", as the system's conversion does.
-char ByteFor1252(char16_t unit) {
-  if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return static_cast<char>(unit);
-  for (std::size_t i = 0; i < kHigh1252.size(); ++i) {
-    if (kHigh1252[i] == unit || (kHigh1252[i] == 0 && unit == 0x80 + i))
-      return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
+char ByteFor1252(char16_t unit) { return AnsiFromChar(unit).value_or('?'); }
 
 // Keys compare without regard to case, for the letters of code page 1252's Latin-1 half.
 char16_t FoldCase(char16_t unit) {

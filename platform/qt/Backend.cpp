@@ -279,6 +279,7 @@ bool Initialize() {
   static char* argv[] = {name, nullptr};
   gApplication = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName("Tavrel");
+  QGuiApplication::setDesktopFileName("tavrel");  // links the window to its desktop entry
   return true;
 }
 
