@@ -50,6 +50,13 @@ COLORREF ToColorRef(Color color) {
   return 0;
 }
 
+std::string WindowText(HWND hwnd) {
+  std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(hwnd)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(
+      ::GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
 struct FontDeleter {
   void operator()(HFONT font) const { ::DeleteObject(font); }
 };
@@ -80,12 +87,7 @@ class Win32Peer : public Base, public ChildPeer {
     ::MoveWindow(hwnd_, Scaled(b.left), Scaled(b.top), Scaled(b.width), Scaled(b.height), TRUE);
   }
   void SetText(const std::string& text) override { ::SetWindowTextA(hwnd_, text.c_str()); }
-  std::string Text() const override {
-    std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(hwnd_)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextA(hwnd_, text.data(), static_cast<int>(text.size()))));
-    return text;
-  }
+  std::string Text() const override { return WindowText(hwnd_); }
   void SetFont(const Font& font) override {
     logicalFont_ = font;
     FontHandle created(::CreateFontA(Scaled(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
@@ -213,12 +215,7 @@ class WindowPeer : public FormPeer {
     ::MoveWindow(hwnd_, b.left, b.top, width, height, TRUE);
   }
   void SetText(const std::string& text) override { ::SetWindowTextA(hwnd_, text.c_str()); }
-  std::string Text() const override {
-    std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(hwnd_)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextA(hwnd_, text.data(), static_cast<int>(text.size()))));
-    return text;
-  }
+  std::string Text() const override { return WindowText(hwnd_); }
   void SetFont(const Font&) override {}
   void SetColor(Color) override {}
   void SetCursor(Cursor) override {}
