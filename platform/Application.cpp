@@ -34,15 +34,16 @@ bool TApplication::Initialize() {
 
 std::string TApplication::ExeName() const { return ExecutablePath(); }
 
-void TApplication::Loaded(TForm& form) {
+void TApplication::Loaded(TForm& form, const std::string* description) {
   if (!mainForm_) {
     mainForm_ = &form;
     form.OnClose = [] { backend::QuitMessageLoop(); };
   }
-  std::string resourceName(form.Class().name);
-  const auto text = FormDescription(resourceName);
-  if (!text) throw DescriptionError(resourceName, 0, "no stored description for this form");
-  form.LoadDescription(*text, resourceName);
+  const std::string& source = form.Class().name;
+  if (description) return form.LoadDescription(*description, source);
+  const auto text = FormDescription(source);
+  if (!text) throw DescriptionError(source, 0, "no stored description for this form");
+  form.LoadDescription(*text, source);
 }
 
 void TApplication::Run() {

@@ -33,7 +33,15 @@ class TApplication : public TComponent {
   T& CreateForm(T*& ref) {
     T& form = Adopt(std::make_unique<T>(this));
     ref = &form;
-    Loaded(form);
+    Loaded(form, nullptr);
+    return form;
+  }
+  // The same from a description given as text rather than built in (tools and tests).
+  template <class T>
+  T& CreateForm(T*& ref, const std::string& description) {
+    T& form = Adopt(std::make_unique<T>(this));
+    ref = &form;
+    Loaded(form, &description);
     return form;
   }
   TForm* MainForm() const { return mainForm_; }
@@ -54,7 +62,7 @@ class TApplication : public TComponent {
   void ShowErrorMessage(const std::string& text) noexcept;
 
  private:
-  void Loaded(TForm& form);
+  void Loaded(TForm& form, const std::string* description);
 
   std::string title_;
   TForm* mainForm_ = nullptr;

@@ -144,31 +144,41 @@ class ButtonPeer : public QtPeer<WidgetPeer, QPushButton> {
 // keeps its selection, hidden, while another control has the focus.
 class SelectingLineEdit : public QLineEdit {
  public:
-  explicit SelectingLineEdit(QWidget* parent) : QLineEdit(parent) {
-    QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::Text));
-    setPalette(p);
-  }
+  using QLineEdit::QLineEdit;
 
  protected:
   void focusInEvent(QFocusEvent* event) override {
+    if (hidden_) {
+      setPalette(shown_);
+      hidden_ = false;
+    }
     const bool windowReturned = event->reason() == Qt::ActiveWindowFocusReason && entered_;
     QLineEdit::focusInEvent(event);
     entered_ = true;
     if (event->reason() != Qt::MouseFocusReason && !windowReturned) selectAll();
   }
   void focusOutEvent(QFocusEvent* event) override {
-    const int start = selectionStart();
-    const int length = selectionLength();
-    QLineEdit::focusOutEvent(event);  // Qt drops the selection here; put it back
-    if (start >= 0 && length > 0) setSelection(start, length);
+    // Qt drops the selection when the focus moves to another control, but keeps it when the
+    // window is left; the box keeps it either way.
+    QFocusEvent keep(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QLineEdit::focusOutEvent(&keep);
     if (event->reason() != Qt::ActiveWindowFocusReason) entered_ = false;
+    // Qt draws an unfocused box's selection in the window's colours; painting it as plain text
+    // hides it until the focus returns.
+    shown_ = palette();
+    QPalette hidden = shown_;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+      hidden.setColor(group, QPalette::Highlight, shown_.color(group, QPalette::Base));
+      hidden.setColor(group, QPalette::HighlightedText, shown_.color(group, QPalette::Text));
+    }
+    setPalette(hidden);
+    hidden_ = true;
   }
 
  private:
   bool entered_ = false;
+  bool hidden_ = false;
+  QPalette shown_;
 };
 
 class LineEditPeer : public QtPeer<EditPeer, SelectingLineEdit> {

@@ -25,8 +25,9 @@ case "$action" in
     mkdir -p "$state"
     # Xvfb picks a free display number itself and writes it to the descriptor it is given.
     exec 3> "$state/displayfd"
-    # Own sessions: CTest ends the process group of the test that started them.
-    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+    # Own sessions: CTest ends the process group of the test that started them. -noreset: the
+    # server would otherwise reset, refusing connections, whenever its last client leaves.
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$state/xvfb.log" 2>&1 &
     echo $! > "$state/xvfb.pid"
     exec 3>&-
     for _ in $(seq 1 300); do [ -s "$state/displayfd" ] && break; sleep 0.1; done

@@ -1,0 +1,327 @@
+# Shared helpers of the window tests: the session's display, starting and stopping the program
+# under test, waiting for conditions, keyboard and mouse through xdotool, the clipboard through
+# xclip and pictures through ImageMagick. Source it from a test script after `set -euo pipefail`.
+#
+# The environment (set by tests/CMakeLists.txt) names the build:
+#   TAVREL_BUILD_DIR      the build folder; its session/display holds the display to use
+#   TAVREL_GUI_PLATFORM   linux (the Qt program) or win32 (the Windows program under Wine)
+
+gui_build_dir="${TAVREL_BUILD_DIR:?TAVREL_BUILD_DIR names the build folder}"
+gui_platform="${TAVREL_GUI_PLATFORM:?TAVREL_GUI_PLATFORM is linux or win32}"
+gui_timeout=60  # seconds any awaited condition gets
+gui_work="$(mktemp -d)"
+gui_pids=()     # processes this test started, stopped on the way out
+gui_case=""     # the case under way, for messages
+
+# The main window's controls, in client pixels: "left top width height".
+declare -A gui_control=(
+  [Edit1]="248 72 210 21"
+  [Copia]="40 120 75 25"
+  [Exit]="154 120 75 25"
+  [Print]="269 120 75 25"
+  [Salir]="384 120 75 25"
+  [Link]="334 165 139 16"
+)
+gui_main_title="Generador de Códigos"
+gui_client_width=488
+
+# --- Test flow
+
+fail() {
+  echo "FAIL${gui_case:+ ($gui_case)}: $*" >&2
+  local log
+  for log in "$gui_work"/*.log; do
+    [ -s "$log" ] || continue
+    echo "--- $(basename "$log")" >&2
+    tail -n 40 "$log" >&2
+  done
+  exit 1
+}
+
+begin_case() {
+  gui_case="$1"
+  echo "case: $gui_case"
+}
+
+# Polls COMMAND every tenth of a second until it succeeds; false after SECONDS.
+wait_until() {
+  local seconds="$1"
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+gui_cleanup() {
+  local pid
+  for pid in "${gui_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${gui_pids[@]}"; do
+    wait_until 10 process_ended "$pid" || kill -9 "$pid" 2>/dev/null || true
+  done
+  rm -rf "$gui_work"
+}
+
+# --- Processes
+
+# A process has ended when it is gone or only its exit status is left (a zombie).
+process_ended() {
+  local state
+  state="$(ps -o stat= -p "$1" 2>/dev/null)" || return 0
+  [[ -z "$state" || "$state" == Z* ]]
+}
+
+# Starts COMMAND... in the background, its output in $gui_work/NAME.log; sets started_pid.
+start_process() {
+  local name="$1"
+  shift
+  "$@" >"$gui_work/$name.log" 2>&1 &
+  started_pid=$!
+  gui_pids+=("$started_pid")
+}
+
+# Waits for PID (started by this shell) to end and sets exit_status.
+wait_exit() {
+  wait_until "$gui_timeout" process_ended "$1" || fail "process $1 did not end"
+  exit_status=0
+  wait "$1" || exit_status=$?
+}
+
+# --- Display
+
+# An X server resets when its last client leaves and refuses connections while it does, so a
+# client of the test's own stays connected throughout. (It prints the root window's property,
+# unset, once connected, then waits for changes that never come.)
+holder_settled() { [ -s "$gui_work/holder.out" ] || process_ended "$1"; }
+hold_display() {
+  local deadline=$((SECONDS + gui_timeout)) pid
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    xprop -root -spy _TAVREL_TEST_HOLDER >"$gui_work/holder.out" 2>/dev/null &
+    pid=$!
+    wait_until 10 holder_settled "$pid" || true
+    if ! process_ended "$pid" && [ -s "$gui_work/holder.out" ]; then
+      gui_pids+=("$pid")
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true
+  done
+  fail "display $DISPLAY accepts no connection"
+}
+
+# --- Windows
+
+# The visible top-level window titled exactly TITLE, of process PID when one is given.
+window_titled() {
+  local title="$1" pid="${2:-}" w
+  local search=(xdotool search --onlyvisible)
+  if [ -n "$pid" ]; then search+=(--pid "$pid"); else search+=(--name .); fi
+  for w in $("${search[@]}" 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$title" ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+has_window() { window_titled "$@" >/dev/null; }
+window_gone() { ! has_window "$@"; }
+
+# Waits for the window titled TITLE [of PID, which must not end meanwhile]; sets found_window.
+window_or_end() { has_window "$@" || { [ -n "${2:-}" ] && process_ended "$2"; }; }
+wait_window() {
+  wait_until "$gui_timeout" window_or_end "$@" || fail "no window titled '$1' appeared"
+  found_window="$(window_titled "$@")" || fail "process $2 ended without a window titled '$1'"
+}
+
+# Gives WINDOW the X keyboard focus. Without a window manager nobody else does: Qt asks for it
+# when a window opens, but Wine leaves that to the window manager.
+focus_window() {
+  xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+}
+
+# Moves the pointer to X,Y of the screen and waits until it is there. (xdotool's own --sync
+# waits for a movement, which never comes when the pointer is already in place.)
+pointer_at() {
+  [ "$(xdotool getmouselocation | sed 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1,\2/')" = "$1,$2" ]
+}
+move_pointer() {
+  xdotool mousemove "$1" "$2"
+  wait_until "$gui_timeout" pointer_at "$1" "$2" || fail "the pointer did not reach $1,$2"
+}
+
+# Clicks point X,Y of WINDOW. Without a window manager the X window is the bare client area, so
+# client coordinates are window coordinates.
+click_at() {
+  local geometry left top
+  geometry="$(xdotool getwindowgeometry --shell "$1")" || fail "window $1 has gone"
+  left="$(sed -n 's/^X=//p' <<<"$geometry")"
+  top="$(sed -n 's/^Y=//p' <<<"$geometry")"
+  move_pointer $((left + $2)) $((top + $3))
+  xdotool click 1
+}
+
+# Clicks the centre of the main window's control NAME.
+click_control() {
+  local left top width height
+  read -r left top width height <<<"${gui_control[$2]}"
+  click_at "$1" $((left + width / 2)) $((top + height / 2))
+}
+
+# Moves the pointer off the windows, which (centred on the screen) never reach its corner.
+park_pointer() { move_pointer 0 0; }
+
+press() { xdotool key --delay 50 "$@"; }
+
+# --- Clipboard
+
+clipboard_text() { timeout 10 xclip -o -selection clipboard 2>/dev/null; }
+clipboard_is() { [ "$(clipboard_text)" = "$1" ]; }
+
+# Puts TEXT on the clipboard: an xclip in the foreground holds it until another program takes
+# the clipboard over.
+set_clipboard() {
+  printf '%s' "$1" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+  gui_pids+=("$!")
+  wait_until "$gui_timeout" clipboard_is "$1" || fail "could not put '$1' on the clipboard"
+}
+
+# --- Pictures
+
+# Saves WINDOW, which must exist (on a vanished window import keeps the X server grabbed until
+# it is killed), as image file OUT.
+screenshot() {
+  timeout 30 import -window "$1" "$2" || fail "could not take a picture of window $1"
+}
+
+# The pixel signatures of the main window's controls NAME... in picture IMAGE, one a line.
+control_signatures() {
+  local image="$1" name left top width height crops=()
+  shift
+  for name; do
+    read -r left top width height <<<"${gui_control[$name]}"
+    crops+=("${image}[${width}x${height}+${left}+${top}]")
+  done
+  convert "${crops[@]}" -format '%#\n' info:
+}
+
+# --- Focus marks
+
+# X11 cannot see which control inside a window has the keyboard focus, but the focused button
+# is drawn with a focus mark: the buttons are compared with their looks while the edit box has
+# the focus.
+gui_buttons=(Copia Exit Salir Print)
+
+# The buttons' signatures in a picture of the main window taken now.
+button_signatures() {
+  screenshot "$main_window" "$gui_work/now.png"
+  control_signatures "$gui_work/now.png" "${gui_buttons[@]}"
+}
+
+# Keeps the buttons' looks, as they are with the focus in the edit box, once they have settled
+# (two pictures in a row alike).
+remember_buttons() {
+  unfocused_looks="$(button_signatures)"
+  wait_until "$gui_timeout" buttons_settled || fail "the buttons never stopped changing"
+}
+buttons_settled() {
+  local now
+  now="$(button_signatures)"
+  [ "$now" = "$unfocused_looks" ] && return 0
+  unfocused_looks="$now"
+  return 1
+}
+
+# True when button NAME, and no other, looks different from its remembered look ("none": no
+# button does).
+focus_shows() {
+  local before now changed=() i
+  mapfile -t before <<<"$unfocused_looks"
+  mapfile -t now < <(button_signatures)
+  for i in "${!gui_buttons[@]}"; do
+    [ "${before[i]}" = "${now[i]}" ] || changed+=("${gui_buttons[i]}")
+  done
+  focus_seen="${changed[*]:-none}"
+  [ "$focus_seen" = "$1" ]
+}
+
+# Presses KEY and waits until the focus mark is on button NAME ("none": on no button).
+focus_moves_to() {
+  press "$1"
+  wait_until "$gui_timeout" focus_shows "$2" ||
+    fail "after $1 the focus should be on $2, the buttons show it on: $focus_seen"
+}
+
+# --- The main window
+
+# What the program computes as the machine code, found without the window: the Linux program
+# prints it when it has no display; under Wine it comes from the serial of C: as `vol` shows it.
+expected_code() {
+  if [ "$gui_platform" = linux ]; then
+    local printed
+    printed="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@")"
+    echo "${printed%%$'\n'*}"
+  else
+    local serial
+    serial="$("$gui_build_dir/wine-run.sh" cmd /c vol c: | tr -d '\r' |
+      sed -n 's/.*Serial Number is \([0-9A-Fa-f]\{4\}\)-\([0-9A-Fa-f]\{4\}\).*/\1\2/p')"
+    [ ${#serial} -eq 8 ] || fail "no serial number in what vol printed"
+    serial="${serial^^}"
+    echo "${serial:0:4}${serial:6:2}"
+  fi
+}
+
+# Starts the program (COMMAND...), waits for its main window and gives it the keyboard: sets
+# program_pid, window_pid and main_window. With --launcher, COMMAND starts the program as a
+# child and ends when it ends; the window is then found by its title alone. The pointer keeps
+# off the window, which would otherwise open with the control under it drawn as hovered.
+start_main_window() {
+  local launcher=""
+  if [ "$1" = --launcher ]; then
+    launcher=1
+    shift
+  fi
+  park_pointer
+  start_process program "$@"
+  program_pid="$started_pid"
+  if [ -n "$launcher" ]; then
+    wait_window "$gui_main_title"
+    window_pid="$(xdotool getwindowpid "$found_window")"
+    gui_pids+=("$window_pid")
+  else
+    wait_window "$gui_main_title" "$program_pid"
+    window_pid="$program_pid"
+  fi
+  main_window="$found_window"
+  local width
+  width="$(xwininfo -id "$main_window" | sed -n 's/^ *Width: //p')"
+  [ "$width" = "$gui_client_width" ] ||
+    fail "the window is $width pixels wide, not the client area's $gui_client_width"
+  focus_window "$main_window"
+}
+
+# Waits for the program to end by itself and expects exit status 0.
+expect_program_ends() {
+  wait_exit "$program_pid"
+  [ "$exit_status" = 0 ] || fail "the program ended with status $exit_status"
+}
+
+expect_program_runs() {
+  process_ended "$window_pid" && fail "the program has ended"
+  has_window "$gui_main_title" "$window_pid" || fail "the main window has gone"
+}
+
+# --- Set-up
+
+trap gui_cleanup EXIT
+DISPLAY="$(cat "$gui_build_dir/session/display" 2>/dev/null)" ||
+  fail "no session display in $gui_build_dir/session (the session fixture starts it)"
+export DISPLAY
+# The program must take the X display: neither Wayland nor Qt's offscreen platform.
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+hold_display
+# Qt wants a private runtime folder and warns on every start without one.
+export XDG_RUNTIME_DIR="$gui_work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
