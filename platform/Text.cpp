@@ -65,6 +65,10 @@ std::optional<std::string> Utf8ToAnsi(std::string_view utf8) {
       if ((next & 0xC0) != 0x80) return std::nullopt;
       cp = (cp << 6) | (next & 0x3F);
     }
+    // An overlong form ("\xC0\x80" for a zero, "\xC1\x81" for "A") is not UTF-8: each character
+    // has one encoding, the shortest.
+    constexpr std::uint32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kShortest[extra]) return std::nullopt;
     const auto ansi = AnsiFromChar(cp);
     if (!ansi) return std::nullopt;
     out += *ansi;

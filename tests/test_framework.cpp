@@ -84,6 +84,11 @@ TEST(Framework, MalformedDescriptionsNameTheLine) {
       {"object Form1: TForm1\n  Caption = \"open\n", "test:2: unterminated string"},
       {"object Form1: TForm1\n  Caption = \"a\\n\"\n", "test:2: unknown escape in string"},
       {"object Form1: TForm1\n  Caption = \"\xE4\xB8\xAD\"\n", "test:2: string is not UTF-8"},
+      // Overlong forms (found by fuzzing): a zero, "A" and "/" spelt with more bytes than needed.
+      {"object Form1: TForm1\n  Caption = \"\xC0\x80\"\n", "test:2: string is not UTF-8"},
+      {"object Form1: TForm1\n  Caption = \"\xC1\x81\"\n", "test:2: string is not UTF-8"},
+      {"object Form1: TForm1\n  Caption = \"\xE0\x80\xAF\"\n", "test:2: string is not UTF-8"},
+      {"object Form1: TForm1\n  Caption = \"\xF0\x80\x81\x81\"\n", "test:2: string is not UTF-8"},
       {"object Form1: TForm1\n  Font.Style = [fsBold,]\n", "test:2: a set must not end"},
       {"object Form1: TForm1\n  Font.Style = [fsBold\n", "test:2: a set must end with ']'"},
       {"object Form1: TForm1\n  Font..Name = \"x\"\n", "test:2: malformed property name"},

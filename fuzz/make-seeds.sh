@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Writes the fuzzers' seed inputs from what a Linux build made: the program's version block and
+# the test fixtures' blocks (as bare blocks and inside small ELF objects of both word sizes and
+# byte orders), and the main window's stored description.
+# Usage: fuzz/make-seeds.sh LINUX_BUILD_DIR OUT_DIR
+set -euo pipefail
+build="$1"
+out="$2"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+blocks="$out/fuzz_version_block"
+descriptions="$out/fuzz_description"
+rm -rf "$blocks" "$descriptions"
+mkdir -p "$blocks" "$descriptions"
+
+# A generated .inc file ("0x12,0x34,...") as raw bytes.
+inc_bytes() { grep -o '0x[0-9a-fA-F][0-9a-fA-F]' "$1" | sed 's/^0x/\\x/' | tr -d '\n' | xargs -0 printf '%b'; }
+# A seed of the version-block fuzzer: the path's length, the path, then the bytes of FILE.
+block_seed() {
+  local path="$1" file="$2" seed="$3"
+  { printf "\\x$(printf '%02x' ${#path})"; printf '%s' "$path"; cat "$file"; } >"$seed"
+}
+
+incs=("$build/generated/version.inc" "$build"/tests/fixtures/*.inc)
+for inc in "${incs[@]}"; do
+  [ -f "$inc" ] || { echo "make-seeds: $inc is missing; build the linux preset first" >&2; exit 1; }
+  name="$(basename "$inc" .inc)"
+  inc_bytes "$inc" >"$out/$name.bin"
+  block_seed '\VarFileInfo\Translation' "$out/$name.bin" "$blocks/$name-translation"
+  block_seed 'StringFileInfo\040904E4\CompanyName' "$out/$name.bin" "$blocks/$name-company"
+  block_seed '\' "$out/$name.bin" "$blocks/$name-fixed"
+  # The block in the section the Linux program carries it in, as clang compiles it for each
+  # kind of ELF file.
+  for target in x86_64-linux-gnu i686-linux-gnu powerpc-linux-gnu powerpc64-linux-gnu; do
+    mkdir -p "$out/include-$name"
+    cp "$inc" "$out/include-$name/version.inc"
+    clang++ --target="$target" -std=c++20 -c -I "$out/include-$name" \
+      "$source_dir/resources/VersionSection.cpp" -o "$out/$name-$target.o"
+    block_seed 'StringFileInfo\040904E4\Comments' "$out/$name-$target.o" "$blocks/$name-elf-$target"
+  done
+done
+
+cp "$build/generated/TForm1.form" "$descriptions/TForm1.form"
+printf '%s\n' 'object Form9: TForm9' '  Caption = "Say \"C\xc3\xb3digo\" \\ done"' '' '  Left = -12' \
+  '# a comment' 'object Label1: TLabel' '  Font.Style = [fsBold, fsUnderline]' '  Font.Style = []' \
+  '  OnClick = Label1Click' | sed 's/\\xc3\\xb3/\xc3\xb3/' >"$descriptions/values"
+printf 'object Form1: TForm1\n  Caption = "\xe2\x82\xac \xc2\x81 \xc3\xbf"\r\n\tTop = 9223372036854775807\n' \
+  >"$descriptions/text"
