@@ -86,18 +86,6 @@ expect_nothing_queued() {
   [ -z "$(h outputs)" ] || fail "a page was printed: $(h outputs)"
 }
 
-# The document that shows what was drawn: the job file the client sent when it is a PDF (CUPS's
-# re-rendering of a PDF loses its text), else the queue's PDF of the job.
-document_of() {
-  local file
-  file="$(h job-file "$1")"
-  if [ "$(head -c 5 "$file")" = "%PDF-" ]; then
-    echo "$file"
-  else
-    h output "$1"
-  fi
-}
-
 expected_lines() {
   cat <<'TEXT'
 Computer Name: PROBE-PC
@@ -114,7 +102,7 @@ TEXT
 check_page() {
   local job="$1"
   local doc
-  doc="$(document_of "$job")"
+  doc="$(h document "$job")"
   [ -s "$doc" ] || fail "job $job has no document to measure"
   local pages
   pages="$(pdfinfo "$doc" | sed -n 's/^Pages: *//p')"

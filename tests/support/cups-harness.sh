@@ -18,6 +18,9 @@
 #   output ID          the PDF file the queue produced for job ID
 #   job-files          the kept job files (what the clients sent), one path a line
 #   job-file ID        the kept file of job ID
+#   document ID        the file that shows what job ID drew: the kept job file when the client
+#                      sent a PDF (CUPS's re-rendering of a PDF loses its text), else the
+#                      queue's PDF
 #   resolution         the queue's default resolution in dots per inch
 #   printable-area     the default page's printable area and size in points:
 #                      "LEFT BOTTOM RIGHT TOP PAGEWIDTH PAGEHEIGHT", origin at the bottom left
@@ -249,6 +252,12 @@ cmd_job_file() { printf '%s/spool/d%05d-001\n' "$dir" "$1"; }
 # cups-pdf's label option ends each file name in "-job_ID".
 cmd_output() { find "$outdir" -maxdepth 1 -type f -name "*-job_$1.pdf"; }
 
+cmd_document() {
+  local file
+  file="$(cmd_job_file "$1")"
+  if [ "$(head -c 5 "$file" 2>/dev/null)" = "%PDF-" ]; then echo "$file"; else cmd_output "$1"; fi
+}
+
 # Both read the queue's description as the scheduler keeps it, with lpadmin's changes.
 cmd_resolution() {
   sed -n 's/^\*DefaultResolution: *\([0-9]*\)dpi.*/\1/p' "$etc/ppd/$queue.ppd"
@@ -284,6 +293,7 @@ case "$command" in
   output) cmd_output "$1" ;;
   job-files) cmd_job_files ;;
   job-file) cmd_job_file "$1" ;;
+  document) cmd_document "$1" ;;
   resolution) cmd_resolution ;;
   printable-area) cmd_printable_area ;;
   *) die "unknown command '${command}'; see the usage at the top of $0" ;;

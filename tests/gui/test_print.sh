@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# "Print" in the main window, against the CUPS harness's queue: the report's four lines as
+# --report gives them, one job a press, the edit box's current text on line 4; no default
+# printer or a refusing queue shows the error box, queues nothing and leaves the window open.
+# (The page's geometry is measured by test_printer.sh, through the same printer service.)
+# Usage: test_print.sh PROGRAM...
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+program=("$@")
+
+h() { "$(dirname "$0")/../support/cups-harness.sh" "$@"; }
+eval "$(h env | sed 's/^/export /')"
+unset LPDEST PRINTER  # only the scheduler's default counts
+trap 'h reset >/dev/null 2>&1 || true; gui_cleanup' EXIT
+
+# A job's text as lines with runs of spaces squeezed, as pdftotext reads it.
+job_text() { pdftotext -layout "$(h document "$1")" - | tr -s ' ' | sed 's/^ //; /^[[:space:]]*$/d'; }
+jobs_completed() { [ "$(h jobs | cut -d' ' -f2 | tr '\n' ' ')" = "$1" ]; }
+press_print_and_wait() {  # expected job states after the press, e.g. "completed completed "
+  click_control "$main_window" Print
+  wait_until "$gui_timeout" jobs_completed "$1" || fail "jobs: $(h jobs | tr '\n' ';')"
+}
+expect_job_lines() {  # JOB LINE...
+  local job="$1"
+  shift
+  local want got
+  want="$(printf '%s\n' "$@" | tr -s ' ')"
+  got="$(job_text "$job")"
+  [ "$got" = "$want" ] || fail "job $job reads:"$'\n'"$got"$'\n'"instead of:"$'\n'"$want"
+}
+# Dismisses the error box the program shows, which must be captioned with its title.
+expect_error_box() {
+  wait_window Tavrel "$window_pid"
+  [ "$gui_platform" = win32 ] || focus_window "$found_window"
+  press Return
+  wait_until "$gui_timeout" window_gone Tavrel "$window_pid" || fail "Enter left the box open"
+  expect_program_runs
+}
+
+mapfile -t report < <("${program[@]}" --report | tr -d '\r')
+[ "${#report[@]}" = 4 ] || fail "--report printed ${#report[@]} lines"
+
+begin_case "Print prints the report"
+h reset
+start_main_window "${program[@]}"
+press_print_and_wait "completed "
+job="$(h jobs | cut -d' ' -f1)"
+expect_job_lines "$job" "${report[@]}"
+
+begin_case "a second press makes a second job"
+press_print_and_wait "completed completed "
+[ "$(h outputs | wc -l)" = 2 ] || fail "the queue produced $(h outputs | wc -l) outputs, not 2"
+
+begin_case "line 4 prints the edit box's text as edited"
+click_control "$main_window" Edit1
+press ctrl+a BackSpace
+xdotool type --delay 50 "EDITED 7"
+press_print_and_wait "completed completed completed "
+job="$(h jobs | cut -d' ' -f1 | tail -n 1)"
+expect_job_lines "$job" "${report[@]:0:3}" "Finger  Print: EDITED 7"
+
+for fault in remove-default reject; do
+  begin_case "Print with the queue's fault: $fault"
+  h reset
+  h "$fault"
+  click_control "$main_window" Print
+  expect_error_box
+  h wait-idle 60
+  [ -z "$(h jobs)" ] || fail "a job was queued: $(h jobs | tr '\n' ';')"
+  [ -z "$(h outputs)" ] || fail "a page was printed"
+done
+
+begin_case "the window still works"
+h reset
+press_print_and_wait "completed "
+click_control "$main_window" Exit
+expect_program_ends
