@@ -10,6 +10,9 @@
 #   hung_printer PROBE-COMMAND...
 #       the default queue sends to a printer that takes the connection and never reads, or never
 #       even accepts it: the print probe still returns within a bound, its job waiting in the queue
+#   silent_server PROBE-COMMAND...
+#       (Linux) the print server itself takes the connection and never answers: printing gives
+#       up within a bound and says why
 set -euo pipefail
 case_name="$1"
 shift
@@ -204,6 +207,28 @@ cmd_hung_printer() {
   echo "PASS"
 }
 
+# ---- silent_server ----
+
+cmd_silent_server() {
+  local probe=("$@")
+  work="$(mktemp -d)"
+  listener_pid=""
+  probe_pid=""
+  trap '[ -z "$probe_pid" ] || kill "$probe_pid" 2>/dev/null; [ -z "$listener_pid" ] || kill "$listener_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  run=silent_server
+  start_listener accept
+  CUPS_SERVER="127.0.0.1:$(cat "$work/port")" "${probe[@]}" >"$work/probe.out" 2>&1 &
+  probe_pid=$!
+  wait_until 60 probe_ended || fail "printing froze: the probe had not returned after 60 s"
+  local status=0
+  wait "$probe_pid" || status=$?
+  probe_pid=""
+  [ "$status" -ne 0 ] || fail "the probe reported success: $(cat "$work/probe.out")"
+  grep -q "does not answer" "$work/probe.out" ||
+    fail "the message does not say the server does not answer: $(cat "$work/probe.out")"
+  echo "PASS: $(head -n 1 "$work/probe.out")"
+}
+
 probe_ended() { ! kill -0 "$probe_pid" 2>/dev/null; }
 jobs_waiting() { [ "$(h jobs | awk '$2 == "processing" || $2 == "pending"' | wc -l)" -eq "$1" ]; }
 
@@ -226,5 +251,6 @@ start_listener() {
 case "$case_name" in
   corrupt_version) cmd_corrupt_version "$@" ;;
   hung_printer) cmd_hung_printer "$@" ;;
+  silent_server) cmd_silent_server "$@" ;;
   *) fail "unknown case '$case_name'" ;;
 esac

@@ -92,6 +92,22 @@ int QueueJob(const std::string& queue, const QByteArray& pdf, std::string& error
   return job;
 }
 
+// libcups waits a minute for every request to a server that takes the connection and never
+// answers, and Qt makes several: one short request first bounds the wait. A server that is not
+// there at all fails at once, and the printer lookup then finds no default printer.
+void CheckServerAnswers() {
+  constexpr int kTimeoutMs = 5000;
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              kTimeoutMs, nullptr);
+  if (!http) return;
+  httpSetTimeout(http, kTimeoutMs / 1000.0, nullptr, nullptr);
+  ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+  const bool answered = response != nullptr || cupsLastError() < IPP_STATUS_ERROR_INTERNAL;
+  ippDelete(response);
+  httpClose(http);
+  if (!answered) throw Error("The print server " + std::string(cupsServer()) + " does not answer");
+}
+
 }  // namespace
 
 struct Printer::Impl {
@@ -134,6 +150,7 @@ void Printer::BeginDoc() {
   if (Printing()) throw Error("Printing in progress");
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     throw Error("Printing needs the application object");
+  CheckServerAnswers();
 
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) throw Error(kNoDefaultPrinter);
