@@ -3,6 +3,7 @@
 
 #include "BuildSettings.h"
 #include "platform/System.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,10 @@ TEST(ExeInfo, ReadsTheProgramsVersionResource) {
     const char* property;
     std::string value;
   } cases[] = {
-      {"CompanyName", settings::kCompanyName},
+      // The settings are UTF-8; the resource holds them in code page 1252.
+      {"CompanyName", *platform::Utf8ToAnsi(settings::kCompanyName)},
       {"FileDescription", "Generador de c\xF3" "digos "},
-      {"LegalCopyright", settings::kLegalCopyright},
+      {"LegalCopyright", *platform::Utf8ToAnsi(settings::kLegalCopyright)},
       {"Comments", "Freeware"},
       {"FileVersion", ""},  // the fixed part carries a version, but no string does
       {"InternalName", ""},

@@ -2,6 +2,8 @@
 // program's own and the scripts in tests/data, with the answers their queries must give.
 #pragma once
 
+#include "BuildSettings.h"
+
 #include "platform/Text.h"
 
 #include <cstdint>
@@ -44,10 +46,10 @@ inline constexpr VersionFixture kVersionFixtures[] = {
 
 // The build-time settings in the version resource, as the 8-bit services give them back.
 inline std::string ProgramCompanyName() {
-  return platform::Utf8ToAnsi(TAVREL_COMPANY_NAME).value_or("<not code page 1252>");
+  return platform::Utf8ToAnsi(settings::kCompanyName).value_or("<not code page 1252>");
 }
 inline std::string ProgramLegalCopyright() {
-  return platform::Utf8ToAnsi(TAVREL_LEGAL_COPYRIGHT).value_or("<not code page 1252>");
+  return platform::Utf8ToAnsi(settings::kLegalCopyright).value_or("<not code page 1252>");
 }
 
 enum class Answer { kText, kBytes };
