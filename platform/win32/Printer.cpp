@@ -24,38 +24,62 @@ struct FontDeleter {
 };
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
-struct PrinterHandleDeleter {
-  void operator()(HANDLE printer) const { ::ClosePrinter(printer); }
+// The print spooler's library, loaded when a job starts rather than imported: importing it has
+// the system set up its spooler connection at program start, for a button rarely pressed.
+class Spooler {
+ public:
+  Spooler() : module_(::LoadLibraryA("winspool.drv")) {
+    if (!module_) throw Error("The print spooler cannot be loaded");
+    getDefaultPrinter_ = Function<decltype(&::GetDefaultPrinterA)>("GetDefaultPrinterA");
+    openPrinter_ = Function<decltype(&::OpenPrinterA)>("OpenPrinterA");
+    getPrinter_ = Function<decltype(&::GetPrinterA)>("GetPrinterA");
+    closePrinter_ = Function<decltype(&::ClosePrinter)>("ClosePrinter");
+  }
+
+  // The default printer's name; nothing when the system has none.
+  std::optional<std::string> DefaultPrinterName() const {
+    DWORD size = 0;
+    // The first call learns the size, zero included; it fails with ERROR_FILE_NOT_FOUND when
+    // there is no default printer.
+    if (getDefaultPrinter_(nullptr, &size) || ::GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+        size == 0)
+      return std::nullopt;
+    std::vector<char> name(size);
+    if (!getDefaultPrinter_(name.data(), &size)) return std::nullopt;
+    return std::string(name.data());
+  }
+
+  // The spooler's status bits for the printer (PRINTER_STATUS_*); 0 when it cannot say.
+  DWORD PrinterStatus(const std::string& name) const {
+    HANDLE raw = nullptr;
+    if (!openPrinter_(const_cast<char*>(name.c_str()), &raw, nullptr)) return 0;
+    const std::unique_ptr<void, decltype(&::ClosePrinter)> printer(raw, closePrinter_);
+    DWORD needed = 0;
+    getPrinter_(raw, 2, nullptr, 0, &needed);
+    if (needed < sizeof(PRINTER_INFO_2A)) return 0;
+    // The level-2 record is followed by its strings; a DWORD buffer keeps it aligned.
+    std::vector<DWORD> buffer((needed + sizeof(DWORD) - 1) / sizeof(DWORD));
+    if (!getPrinter_(raw, 2, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed)) return 0;
+    return reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data())->Status;
+  }
+
+ private:
+  template <class F>
+  F Function(const char* name) const {
+    const FARPROC address = ::GetProcAddress(module_.get(), name);
+    if (!address) throw Error(std::string("The print spooler lacks ") + name);
+    return reinterpret_cast<F>(reinterpret_cast<void*>(address));
+  }
+
+  struct ModuleDeleter {
+    void operator()(HMODULE module) const { ::FreeLibrary(module); }
+  };
+  std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDeleter> module_;
+  decltype(&::GetDefaultPrinterA) getDefaultPrinter_ = nullptr;
+  decltype(&::OpenPrinterA) openPrinter_ = nullptr;
+  decltype(&::GetPrinterA) getPrinter_ = nullptr;
+  decltype(&::ClosePrinter) closePrinter_ = nullptr;
 };
-using PrinterHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, PrinterHandleDeleter>;
-
-// The default printer's name; nothing when the system has none.
-std::optional<std::string> DefaultPrinterName() {
-  DWORD size = 0;
-  // The first call learns the size, zero included; it fails with ERROR_FILE_NOT_FOUND when
-  // there is no default printer.
-  if (::GetDefaultPrinterA(nullptr, &size) || ::GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-      size == 0)
-    return std::nullopt;
-  std::vector<char> name(size);
-  if (!::GetDefaultPrinterA(name.data(), &size)) return std::nullopt;
-  return std::string(name.data());
-}
-
-// The spooler's status bits for the printer (PRINTER_STATUS_*); 0 when it cannot say.
-DWORD PrinterStatus(const std::string& name) {
-  HANDLE raw = nullptr;
-  if (!::OpenPrinterA(const_cast<char*>(name.c_str()), &raw, nullptr)) return 0;
-  PrinterHandle printer(raw);
-  DWORD needed = 0;
-  ::GetPrinterA(printer.get(), 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2A)) return 0;
-  // The level-2 record is followed by its strings; a DWORD buffer keeps it aligned.
-  std::vector<DWORD> buffer((needed + sizeof(DWORD) - 1) / sizeof(DWORD));
-  if (!::GetPrinterA(printer.get(), 2, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed))
-    return 0;
-  return reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data())->Status;
-}
 
 }  // namespace
 
@@ -108,9 +132,10 @@ bool Printer::Printing() const {
 
 void Printer::BeginDoc() {
   if (Printing()) throw Error("Printing in progress");
-  const std::optional<std::string> name = DefaultPrinterName();
+  const Spooler spooler;
+  const std::optional<std::string> name = spooler.DefaultPrinterName();
   if (!name) throw Error(kNoDefaultPrinter);
-  if (PrinterStatus(*name) & PRINTER_STATUS_PAUSED)
+  if (spooler.PrinterStatus(*name) & PRINTER_STATUS_PAUSED)
     throw Error("The printer \"" + *name + "\" is stopped");
 
   DcHandle dc(::CreateDCA(nullptr, name->c_str(), nullptr, nullptr));
