@@ -6,8 +6,8 @@ namespace tavrel {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return {};
   if (arguments.size() > 1)
-    return {Command::Invalid, "expected at most one option, got " +
-                                  std::to_string(arguments.size()) + " arguments"};
+    return {Command::Invalid,
+            "expected at most one option, got " + std::to_string(arguments.size()) + " arguments"};
   const std::string& option = arguments.front();
   const struct {
     const char* name;

@@ -48,16 +48,17 @@ std::string DetailsText(const std::string& windir, const platform::VolumeDetails
   text += windir.empty() ? " (windir is not set)\n" : " (windir is " + windir + ")\n";
   text += "File system:  " + (volume.fileSystem.empty() ? "unknown" : volume.fileSystem) + "\n";
   text += "Serial:       " + SerialText(volume.serial) + "\n";
-  text += "Read with:    " + (volume.method.empty() ? "nothing: no serial could be read"
-                                                     : volume.method) + "\n";
+  text += "Read with:    " +
+          (volume.method.empty() ? "nothing: no serial could be read" : volume.method) + "\n";
   text += "Machine code: " + FingerprintFromSerial(volume.serial) +
           " (the first four and the last two hex digits of the serial)\n";
   // Wine gives each drive without a serial of its own the drive letter's code in the top byte
   // and zeros below: 4300-0000 for C:, the same in every new prefix.
   const std::uint32_t top = volume.serial >> 24;
   if (volume.serial == 0) {
-    text += "Note: no serial number could be read for this volume, so the code is 000000, the "
-            "same as on every other computer where that happens.\n";
+    text +=
+        "Note: no serial number could be read for this volume, so the code is 000000, the "
+        "same as on every other computer where that happens.\n";
   } else if ((volume.serial & 0x00FFFFFF) == 0 && top >= 'A' && top <= 'Z') {
     text += "Note: this is the serial Wine gives drive " + std::string(1, static_cast<char>(top)) +
             ": in every new Wine prefix, so other computers running the program under Wine "

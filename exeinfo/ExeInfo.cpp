@@ -17,14 +17,16 @@ constexpr char kNotRead[] = "Updated at run-time";
 }  // namespace
 
 TExeInfo::TExeInfo(platform::TComponent* owner) : TComponent(owner) {
-  for (std::string* s : {&companyName_, &fileDescription_, &fileVersion_, &internalName_,
-                         &legalCopyright_, &legalTradeMark_, &originalFileName_, &productName_,
-                         &productVersion_, &comments_})
+  for (std::string* s :
+       {&companyName_, &fileDescription_, &fileVersion_, &internalName_, &legalCopyright_,
+        &legalTradeMark_, &originalFileName_, &productName_, &productVersion_, &comments_})
     *s = kNotRead;
   if (!Designing()) ReadVersionInfo();
 }
 
-std::uint32_t TExeInfo::VersionNumber() const { return 0x01010000; }
+std::uint32_t TExeInfo::VersionNumber() const {
+  return 0x01010000;
+}
 
 void TExeInfo::ReadVersionInfo() {
   const std::array<std::pair<const char*, std::string*>, 10> keys = {{
@@ -43,8 +45,8 @@ void TExeInfo::ReadVersionInfo() {
   const std::uint32_t size = platform::FileVersionInfoSize(path);
   if (size == 0) return;
   std::vector<std::uint8_t> block = platform::FileVersionInfo(path, size);
-  const auto translation = platform::FirstTranslation(
-      platform::QueryVersionValue(block, "\\VarFileInfo\\Translation"));
+  const auto translation =
+      platform::FirstTranslation(platform::QueryVersionValue(block, "\\VarFileInfo\\Translation"));
   // Without a translation table there is no string table to name: every key reads as missing.
   const std::string blockName =
       translation ? platform::TranslationBlockName(translation->language, translation->codePage)
@@ -56,9 +58,13 @@ void TExeInfo::ReadVersionInfo() {
   }
 }
 
-std::string TExeInfo::ReadComputerName() const { return platform::ComputerName(); }
+std::string TExeInfo::ReadComputerName() const {
+  return platform::ComputerName();
+}
 
-void TExeInfo::WriteComputerName(const std::string& name) { platform::RenameComputer(name); }
+void TExeInfo::WriteComputerName(const std::string& name) {
+  platform::RenameComputer(name);
+}
 
 std::string TExeInfo::ReadOsName() const {
   const auto version = platform::OsVersion();
@@ -70,9 +76,13 @@ std::string TExeInfo::WindowsDir() const {
   return DirectoryWithSeparator(platform::WindowsDirectory());
 }
 
-std::string TExeInfo::SystemDir() const { return DirectoryWithSeparator(platform::SystemDirectory()); }
+std::string TExeInfo::SystemDir() const {
+  return DirectoryWithSeparator(platform::SystemDirectory());
+}
 
-std::string TExeInfo::TempDir() const { return platform::TempPath().value_or(""); }
+std::string TExeInfo::TempDir() const {
+  return platform::TempPath().value_or("");
+}
 
 std::string TExeInfo::Version() const {
   const std::uint32_t n = VersionNumber();
@@ -86,12 +96,12 @@ const platform::ClassInfo& TExeInfo::StaticClass() {
       "TExeInfo",
       &TComponent::StaticClass(),
       {
-          StringProperty<TExeInfo>("CompanyName", &TExeInfo::CompanyName,
-                                   &TExeInfo::SetCompanyName, false),
+          StringProperty<TExeInfo>("CompanyName", &TExeInfo::CompanyName, &TExeInfo::SetCompanyName,
+                                   false),
           StringProperty<TExeInfo>("FileDescription", &TExeInfo::FileDescription,
                                    &TExeInfo::SetFileDescription, false),
-          StringProperty<TExeInfo>("FileVersion", &TExeInfo::FileVersion,
-                                   &TExeInfo::SetFileVersion, false),
+          StringProperty<TExeInfo>("FileVersion", &TExeInfo::FileVersion, &TExeInfo::SetFileVersion,
+                                   false),
           StringProperty<TExeInfo>("InternalName", &TExeInfo::InternalName,
                                    &TExeInfo::SetInternalName, false),
           StringProperty<TExeInfo>("LegalCopyright", &TExeInfo::LegalCopyright,
@@ -100,12 +110,11 @@ const platform::ClassInfo& TExeInfo::StaticClass() {
                                    &TExeInfo::SetLegalTradeMark, false),
           StringProperty<TExeInfo>("OriginalFileName", &TExeInfo::OriginalFileName,
                                    &TExeInfo::SetOriginalFileName, false),
-          StringProperty<TExeInfo>("ProductName", &TExeInfo::ProductName,
-                                   &TExeInfo::SetProductName, false),
+          StringProperty<TExeInfo>("ProductName", &TExeInfo::ProductName, &TExeInfo::SetProductName,
+                                   false),
           StringProperty<TExeInfo>("ProductVersion", &TExeInfo::ProductVersion,
                                    &TExeInfo::SetProductVersion, false),
-          StringProperty<TExeInfo>("Comments", &TExeInfo::Comments, &TExeInfo::SetComments,
-                                   false),
+          StringProperty<TExeInfo>("Comments", &TExeInfo::Comments, &TExeInfo::SetComments, false),
           StringProperty<TExeInfo>("ComputerName", &TExeInfo::ComputerName,
                                    &TExeInfo::SetComputerName, false),
           StringProperty<TExeInfo>("OSName", &TExeInfo::OSName, &TExeInfo::SetOSName, false),

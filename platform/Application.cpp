@@ -32,7 +32,9 @@ bool TApplication::Initialize() {
   return initialized_;
 }
 
-std::string TApplication::ExeName() const { return ExecutablePath(); }
+std::string TApplication::ExeName() const {
+  return ExecutablePath();
+}
 
 void TApplication::Loaded(TForm& form, const std::string* description) {
   if (!mainForm_) {

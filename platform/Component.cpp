@@ -13,8 +13,8 @@ namespace {
 std::map<std::string, const ClassInfo*, std::less<>>& Registry() {
   static std::map<std::string, const ClassInfo*, std::less<>> registry = [] {
     std::map<std::string, const ClassInfo*, std::less<>> builtIn;
-    for (const ClassInfo* info : {&TLabel::StaticClass(), &TEdit::StaticClass(),
-                                  &TButton::StaticClass()})
+    for (const ClassInfo* info :
+         {&TLabel::StaticClass(), &TEdit::StaticClass(), &TButton::StaticClass()})
       builtIn.emplace(info->name, info);
     return builtIn;
   }();
@@ -55,7 +55,9 @@ bool ClassInfo::InheritsFrom(const ClassInfo& other) const {
   return false;
 }
 
-void RegisterClass(const ClassInfo& info) { Registry()[info.name] = &info; }
+void RegisterClass(const ClassInfo& info) {
+  Registry()[info.name] = &info;
+}
 
 const ClassInfo* FindClass(std::string_view className) {
   const auto& registry = Registry();
@@ -66,7 +68,9 @@ const ClassInfo* FindClass(std::string_view className) {
 TComponent::TComponent(TComponent* owner)
     : owner_(owner), designing_(owner && owner->Designing()) {}
 
-TComponent::~TComponent() { DestroyComponents(); }
+TComponent::~TComponent() {
+  DestroyComponents();
+}
 
 void TComponent::DestroyComponents() {
   // Last created first, as a form's controls may refer to earlier ones.
@@ -77,7 +81,10 @@ const ClassInfo& TComponent::StaticClass() {
   static const ClassInfo info{
       "TComponent",
       nullptr,
-      {{"Name", PropertyType::String, false, {},
+      {{"Name",
+        PropertyType::String,
+        false,
+        {},
         [](const TComponent& c) -> PropertyValue { return c.Name(); },
         [](TComponent& c, const PropertyValue& v) { c.SetName(std::get<std::string>(v)); }}},
       {}};
@@ -111,6 +118,8 @@ void TComponent::SetProperty(std::string_view propertyName, const PropertyValue&
   info->set(*this, value);
 }
 
-std::function<void()> TComponent::FindHandler(std::string_view) const { return {}; }
+std::function<void()> TComponent::FindHandler(std::string_view) const {
+  return {};
+}
 
 }  // namespace tavrel::platform

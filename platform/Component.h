@@ -22,8 +22,8 @@ enum class PropertyType { Integer, String, Enum, Set, Event };
 struct PropertyInfo {
   std::string name;
   PropertyType type = PropertyType::String;
-  bool stored = true;                  // written to and read from stored form descriptions
-  std::vector<std::string> names;      // the members an Enum or Set property accepts
+  bool stored = true;              // written to and read from stored form descriptions
+  std::vector<std::string> names;  // the members an Enum or Set property accepts
   std::function<PropertyValue(const TComponent&)> get;
   std::function<void(TComponent&, const PropertyValue&)> set;
 };
@@ -98,7 +98,10 @@ class TComponent {
 template <class C>
 PropertyInfo StringProperty(std::string name, std::string (C::*get)() const,
                             void (C::*set)(const std::string&), bool stored = true) {
-  return {std::move(name), PropertyType::String, stored, {},
+  return {std::move(name),
+          PropertyType::String,
+          stored,
+          {},
           [get](const TComponent& c) -> PropertyValue { return (static_cast<const C&>(c).*get)(); },
           [set](TComponent& c, const PropertyValue& v) {
             (static_cast<C&>(c).*set)(std::get<std::string>(v));
@@ -107,7 +110,10 @@ PropertyInfo StringProperty(std::string name, std::string (C::*get)() const,
 
 template <class C>
 PropertyInfo IntegerProperty(std::string name, int (C::*get)() const, void (C::*set)(int)) {
-  return {std::move(name), PropertyType::Integer, true, {},
+  return {std::move(name),
+          PropertyType::Integer,
+          true,
+          {},
           [get](const TComponent& c) -> PropertyValue {
             return std::int64_t{(static_cast<const C&>(c).*get)()};
           },

@@ -53,7 +53,10 @@ constexpr NamedCharset kCharsets[] = {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1
 PropertyInfo FontProperty(std::string name, PropertyType type, std::vector<std::string> names,
                           PropertyValue (*get)(const Font&),
                           void (*set)(Font&, const PropertyValue&)) {
-  return {std::move(name), type, true, std::move(names),
+  return {std::move(name),
+          type,
+          true,
+          std::move(names),
           [get](const TComponent& c) { return get(static_cast<const TControl&>(c).GetFont()); },
           [set](TComponent& c, const PropertyValue& v) {
             auto& control = static_cast<TControl&>(c);
@@ -79,15 +82,17 @@ std::vector<PropertyInfo> ControlProperties() {
        [](TComponent& c, const PropertyValue& v) {
          static_cast<TControl&>(c).SetColor(ColorNamed(std::get<std::string>(v)));
        }},
-      {"Cursor", PropertyType::Enum, true, {"crDefault", "crHandPoint"},
+      {"Cursor",
+       PropertyType::Enum,
+       true,
+       {"crDefault", "crHandPoint"},
        [](const TComponent& c) -> PropertyValue {
          return static_cast<const TControl&>(c).GetCursor() == Cursor::HandPoint ? "crHandPoint"
                                                                                  : "crDefault";
        },
        [](TComponent& c, const PropertyValue& v) {
-         static_cast<TControl&>(c).SetCursor(std::get<std::string>(v) == "crHandPoint"
-                                                 ? Cursor::HandPoint
-                                                 : Cursor::Default);
+         static_cast<TControl&>(c).SetCursor(
+             std::get<std::string>(v) == "crHandPoint" ? Cursor::HandPoint : Cursor::Default);
        }},
       FontProperty(
           "Font.Name", PropertyType::String, {},
@@ -126,13 +131,18 @@ std::vector<PropertyInfo> ControlProperties() {
           },
           [](Font& f, const PropertyValue& v) {
             const auto& style = std::get<std::vector<std::string>>(v);
-            const auto has = [&](const char* n) { return std::ranges::find(style, n) != style.end(); };
+            const auto has = [&](const char* n) {
+              return std::ranges::find(style, n) != style.end();
+            };
             f.bold = has("fsBold");
             f.italic = has("fsItalic");
             f.underline = has("fsUnderline");
             f.strikeOut = has("fsStrikeOut");
           }),
-      {"OnClick", PropertyType::Event, true, {},
+      {"OnClick",
+       PropertyType::Event,
+       true,
+       {},
        [](const TComponent& c) -> PropertyValue {
          return static_cast<const TControl&>(c).OnClickName();
        },
@@ -185,7 +195,8 @@ void Assign(TComponent& component, const DescriptionProperty& property, const st
       break;
     case PropertyType::Event:
       if (v.kind != Kind::Identifier)
-        throw DescriptionError(source, property.line, "'" + property.name + "' takes a handler name");
+        throw DescriptionError(source, property.line,
+                               "'" + property.name + "' takes a handler name");
       value = v.text;
       break;
   }
@@ -256,9 +267,13 @@ void TControl::SetTabOrder(int position) {
   if (parent_ && Focusable()) parent_->SetTabPosition(*this, position);
 }
 
-std::unique_ptr<WidgetPeer> TControl::CreatePeer(FormPeer&) { return {}; }
+std::unique_ptr<WidgetPeer> TControl::CreatePeer(FormPeer&) {
+  return {};
+}
 
-bool TControl::CanFocus() const { return Focusable(); }
+bool TControl::CanFocus() const {
+  return Focusable();
+}
 
 void TControl::SetOnClickName(const std::string& name) {
   TForm* form = parent_ ? parent_ : dynamic_cast<TForm*>(this);
@@ -292,8 +307,10 @@ void TControl::Attach(TForm& parent) {
 // ---- TLabel, TButton, TEdit
 
 const ClassInfo& TLabel::StaticClass() {
-  static const ClassInfo info{"TLabel", &TControl::StaticClass(), {CaptionProperty()},
-                              [](TComponent* owner) { return std::make_unique<TLabel>(owner); }};
+  static const ClassInfo info{
+      "TLabel", &TControl::StaticClass(), {CaptionProperty()}, [](TComponent* owner) {
+        return std::make_unique<TLabel>(owner);
+      }};
   return info;
 }
 
@@ -304,8 +321,10 @@ std::unique_ptr<WidgetPeer> TLabel::CreatePeer(FormPeer& parent) {
 }
 
 const ClassInfo& TButton::StaticClass() {
-  static const ClassInfo info{"TButton", &TControl::StaticClass(), {CaptionProperty()},
-                              [](TComponent* owner) { return std::make_unique<TButton>(owner); }};
+  static const ClassInfo info{
+      "TButton", &TControl::StaticClass(), {CaptionProperty()}, [](TComponent* owner) {
+        return std::make_unique<TButton>(owner);
+      }};
   return info;
 }
 
@@ -315,7 +334,9 @@ std::unique_ptr<WidgetPeer> TButton::CreatePeer(FormPeer& parent) {
   return peer;
 }
 
-TEdit::TEdit(TComponent* owner) : TControl(owner) { SetColor(Color{Color::Role::Window}); }
+TEdit::TEdit(TComponent* owner) : TControl(owner) {
+  SetColor(Color{Color::Role::Window});
+}
 
 const ClassInfo& TEdit::StaticClass() {
   static const ClassInfo info{"TEdit",
@@ -331,21 +352,29 @@ std::unique_ptr<WidgetPeer> TEdit::CreatePeer(FormPeer& parent) {
   return peer;
 }
 
-std::string TEdit::Text() const { return Peer() ? Peer()->Text() : text_; }
+std::string TEdit::Text() const {
+  return Peer() ? Peer()->Text() : text_;
+}
 
 void TEdit::SetText(const std::string& text) {
   text_ = text;
   if (Peer()) Peer()->SetText(text);
 }
 
-int TEdit::SelStart() const { return Peer() ? static_cast<EditPeer*>(Peer())->SelStart() : 0; }
-int TEdit::SelLength() const { return Peer() ? static_cast<EditPeer*>(Peer())->SelLength() : 0; }
+int TEdit::SelStart() const {
+  return Peer() ? static_cast<EditPeer*>(Peer())->SelStart() : 0;
+}
+int TEdit::SelLength() const {
+  return Peer() ? static_cast<EditPeer*>(Peer())->SelLength() : 0;
+}
 
 void TEdit::SetSelection(int start, int length) {
   if (Peer()) static_cast<EditPeer*>(Peer())->SetSelection(start, length);
 }
 
-void TEdit::SelectAll() { SetSelection(0, static_cast<int>(Text().size())); }
+void TEdit::SelectAll() {
+  SetSelection(0, static_cast<int>(Text().size()));
+}
 
 void TEdit::CopyToClipboard() {
   if (Peer()) static_cast<EditPeer*>(Peer())->CopyToClipboard();
@@ -365,7 +394,10 @@ const ClassInfo& TForm::StaticClass() {
       "TForm",
       &TControl::StaticClass(),
       {CaptionProperty(),
-       {"Position", PropertyType::Enum, true, {"poDesigned", "poScreenCenter"},
+       {"Position",
+        PropertyType::Enum,
+        true,
+        {"poDesigned", "poScreenCenter"},
         [](const TComponent& c) -> PropertyValue {
           return static_cast<const TForm&>(c).GetPosition() == Position::ScreenCenter
                      ? "poScreenCenter"
@@ -376,7 +408,10 @@ const ClassInfo& TForm::StaticClass() {
                                                  ? Position::ScreenCenter
                                                  : Position::Designed);
         }},
-       {"OnCreate", PropertyType::Event, true, {},
+       {"OnCreate",
+        PropertyType::Event,
+        true,
+        {},
         [](const TComponent& c) -> PropertyValue {
           return static_cast<const TForm&>(c).OnCreateName();
         },
@@ -387,8 +422,12 @@ const ClassInfo& TForm::StaticClass() {
   return info;
 }
 
-std::string TForm::Caption() const { return TControl::Caption(); }
-void TForm::SetCaption(const std::string& caption) { TControl::SetCaption(caption); }
+std::string TForm::Caption() const {
+  return TControl::Caption();
+}
+void TForm::SetCaption(const std::string& caption) {
+  TControl::SetCaption(caption);
+}
 
 void TForm::SetOnCreateName(const std::string& name) {
   auto handler = FindHandler(name);
@@ -397,7 +436,9 @@ void TForm::SetOnCreateName(const std::string& name) {
   onCreateName_ = name;
 }
 
-FormPeer* TForm::Peer() const { return static_cast<FormPeer*>(TControl::Peer()); }
+FormPeer* TForm::Peer() const {
+  return static_cast<FormPeer*>(TControl::Peer());
+}
 
 void TForm::EnsurePeer() {
   if (TControl::Peer()) return;
@@ -475,6 +516,8 @@ void TForm::Close() {
   if (Peer()) Peer()->Close();
 }
 
-bool TForm::Visible() const { return Peer() && Peer()->Visible(); }
+bool TForm::Visible() const {
+  return Peer() && Peer()->Visible();
+}
 
 }  // namespace tavrel::platform

@@ -18,7 +18,9 @@ char16_t UnitFrom1252(unsigned char byte) {
 }
 
 // A character code page 1252 lacks becomes "?", as the system's conversion does.
-char ByteFor1252(char16_t unit) { return AnsiFromChar(unit).value_or('?'); }
+char ByteFor1252(char16_t unit) {
+  return AnsiFromChar(unit).value_or('?');
+}
 
 // Keys compare without regard to case, for the letters of code page 1252's Latin-1 half.
 char16_t FoldCase(char16_t unit) {

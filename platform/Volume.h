@@ -22,7 +22,7 @@ struct VolumeDetails {
   std::string volume;      // the drive root or mount point queried
   std::string fileSystem;  // "NTFS", "ext4"...; "" when unknown
   std::uint32_t serial = 0;
-  std::string method;      // how the serial was read; "" when it could not be
+  std::string method;  // how the serial was read; "" when it could not be
 };
 VolumeDetails DescribeVolume(const std::string& root);
 

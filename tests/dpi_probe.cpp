@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
            std::to_string(extent.cy) + " but has " + std::to_string(r.right - r.left) + "x" +
            std::to_string(r.bottom - r.top));
     if (failures == before)
-      std::printf("ok   %s %dx%d, text %ldx%ld\n", control->Name().c_str(), width, height, extent.cx,
-                extent.cy);
+      std::printf("ok   %s %dx%d, text %ldx%ld\n", control->Name().c_str(), width, height,
+                  extent.cx, extent.cy);
   }
   RECT client{};
   ::GetClientRect(window, &client);

@@ -47,21 +47,26 @@ TEST(CommandLine, DetailsExplainTheSource) {
     const char* windir;
     std::vector<std::string> expected;  // lines or parts of lines, in order
   } cases[] = {
-      {{"C:\\", "NTFS", 0x1A2B3C4D, "GetVolumeInformationA"}, "C:\\WINDOWS",
+      {{"C:\\", "NTFS", 0x1A2B3C4D, "GetVolumeInformationA"},
+       "C:\\WINDOWS",
        {"Volume:       C:\\ (windir is C:\\WINDOWS)", "File system:  NTFS",
         "Serial:       1A2B-3C4D", "Read with:    GetVolumeInformationA", "Machine code: 1A2B4D"}},
-      {{"C:\\", "NTFS", 0x43000000, "GetVolumeInformationA"}, "C:\\windows",
-       {"Serial:       4300-0000", "Machine code: 430000", "Note: this is the serial Wine gives drive C:"}},
-      {{"/", "overlay", 0, ""}, "",
-       {"Volume:       / (windir is not set)", "Read with:    nothing",
-        "Machine code: 000000", "Note: no serial number could be read"}},
+      {{"C:\\", "NTFS", 0x43000000, "GetVolumeInformationA"},
+       "C:\\windows",
+       {"Serial:       4300-0000", "Machine code: 430000",
+        "Note: this is the serial Wine gives drive C:"}},
+      {{"/", "overlay", 0, ""},
+       "",
+       {"Volume:       / (windir is not set)", "Read with:    nothing", "Machine code: 000000",
+        "Note: no serial number could be read"}},
   };
   for (const auto& c : cases) {
     const std::string text = DetailsText(c.windir, c.volume);
     std::size_t at = 0;
     for (const auto& part : c.expected) {
       const std::size_t found = text.find(part, at);
-      ASSERT_NE(found, std::string::npos) << "'" << part << "' missing or out of order in\n" << text;
+      ASSERT_NE(found, std::string::npos) << "'" << part << "' missing or out of order in\n"
+                                          << text;
       at = found + part.size();
     }
   }

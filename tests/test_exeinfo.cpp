@@ -25,7 +25,9 @@ TEST(ExeInfo, ReadsTheProgramsVersionResource) {
   } cases[] = {
       // The settings are UTF-8; the resource holds them in code page 1252.
       {"CompanyName", *platform::Utf8ToAnsi(settings::kCompanyName)},
-      {"FileDescription", "Generador de c\xF3" "digos "},
+      {"FileDescription",
+       "Generador de c\xF3"
+       "digos "},
       {"LegalCopyright", *platform::Utf8ToAnsi(settings::kLegalCopyright)},
       {"Comments", "Freeware"},
       {"FileVersion", ""},  // the fixed part carries a version, but no string does
@@ -43,9 +45,9 @@ TEST(ExeInfo, DesignStateReadsNothing) {
   designer.SetDesigning(true);
   const TExeInfo info(&designer);
   EXPECT_TRUE(info.Designing());
-  for (const char* property : {"CompanyName", "FileDescription", "FileVersion", "InternalName",
-                               "LegalCopyright", "LegalTradeMark", "OriginalFileName",
-                               "ProductName", "ProductVersion", "Comments"})
+  for (const char* property :
+       {"CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
+        "LegalTradeMark", "OriginalFileName", "ProductName", "ProductVersion", "Comments"})
     EXPECT_EQ(Read(info, property), "Updated at run-time") << property;
 }
 

@@ -26,21 +26,27 @@ TEST(Framework, ExceptionDisplayText) {
   } cases[] = {
       {"There is no default printer currently selected",
        "There is no default printer currently selected."},
-      {"", ""},                            // empty: nothing appended
-      {"Done.", "Done."},                  // already ends in "."
-      {"What?", "What?."},                 // "?" comes after "." in character order
-      {"Stop!", "Stop!"},                  // "!" comes before "."
-      {"Line 4)", "Line 4)"},              // ")" comes before "."
-      {"Ends with -", "Ends with -"},      // "-" comes before "."
-      {"Ends with /", "Ends with /."},     // "/" comes right after "."
-      {"Caf\xE9", "Caf\xE9."},             // 8-bit characters count as above "."
+      {"", ""},                         // empty: nothing appended
+      {"Done.", "Done."},               // already ends in "."
+      {"What?", "What?."},              // "?" comes after "." in character order
+      {"Stop!", "Stop!"},               // "!" comes before "."
+      {"Line 4)", "Line 4)"},           // ")" comes before "."
+      {"Ends with -", "Ends with -"},   // "-" comes before "."
+      {"Ends with /", "Ends with /."},  // "/" comes right after "."
+      {"Caf\xE9", "Caf\xE9."},          // 8-bit characters count as above "."
   };
   for (const auto& c : cases) EXPECT_EQ(ExceptionDisplayText(c.message), c.shown) << c.message;
 }
 
 TEST(Framework, TextConversions) {
-  EXPECT_EQ(AnsiToUtf8("C\xF3" "digo \x80"), "C\xC3\xB3" "digo \xE2\x82\xAC");
-  EXPECT_EQ(Utf8ToAnsi("C\xC3\xB3" "digo \xE2\x82\xAC"), "C\xF3" "digo \x80");
+  EXPECT_EQ(AnsiToUtf8("C\xF3"
+                       "digo \x80"),
+            "C\xC3\xB3"
+            "digo \xE2\x82\xAC");
+  EXPECT_EQ(Utf8ToAnsi("C\xC3\xB3"
+                       "digo \xE2\x82\xAC"),
+            "C\xF3"
+            "digo \x80");
   EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), std::nullopt);  // a character code page 1252 lacks
   EXPECT_EQ(Utf8ToAnsi("\xC3"), std::nullopt);          // truncated sequence
   EXPECT_EQ(Utf8ToAnsi("\xFF"), std::nullopt);          // not UTF-8
@@ -50,7 +56,8 @@ TEST(Framework, ParsesValuesOfEveryKind) {
   const auto objects = ParseDescription(
       "# a comment\n"
       "object Form9: TForm9\n"
-      "  Caption = \"Say \\\"C\xC3\xB3" "digo\\\" \\\\ done\"\n"
+      "  Caption = \"Say \\\"C\xC3\xB3"
+      "digo\\\" \\\\ done\"\n"
       "\n"
       "  Left = -12\n"
       "object Label1: TLabel\n"
@@ -61,7 +68,9 @@ TEST(Framework, ParsesValuesOfEveryKind) {
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[0].name, "Form9");
   EXPECT_EQ(objects[0].className, "TForm9");
-  EXPECT_EQ(objects[0].properties[0].value.text, "Say \"C\xF3" "digo\" \\ done");
+  EXPECT_EQ(objects[0].properties[0].value.text,
+            "Say \"C\xF3"
+            "digo\" \\ done");
   EXPECT_EQ(objects[0].properties[1].value.integer, -12);
   EXPECT_EQ(objects[0].properties[1].line, 5);
   EXPECT_EQ(objects[1].properties[0].value.names,
@@ -227,7 +236,9 @@ TEST(Framework, ShippedDescriptionsLoad) {
   std::vector<std::string> order;
   for (const TControl* control : form->FocusOrder()) order.push_back(control->Name());
   EXPECT_EQ(order, (std::vector<std::string>{"Edit1", "Button1", "Button3", "Button2", "Button4"}));
-  EXPECT_EQ(form->Caption(), "Generador de C\xF3" "digos");
+  EXPECT_EQ(form->Caption(),
+            "Generador de C\xF3"
+            "digos");
   EXPECT_EQ(form->Edit1->Text().size(), 6u);  // FormCreate replaced "N/A" with the code
   EXPECT_EQ(form->Label5->GetCursor(), Cursor::HandPoint);
   EXPECT_TRUE(form->Label1->GetFont().bold);

@@ -36,13 +36,21 @@ const platform::ClassInfo& TForm1::StaticClass() {
   return info;
 }
 
-void TForm1::FormCreate() { Edit1->SetText(GetMachineFingerprint()); }
+void TForm1::FormCreate() {
+  Edit1->SetText(GetMachineFingerprint());
+}
 
-void TForm1::Button1Click() { Edit1->CopyToClipboard(); }
+void TForm1::Button1Click() {
+  Edit1->CopyToClipboard();
+}
 
-void TForm1::Button2Click() { Close(); }
+void TForm1::Button2Click() {
+  Close();
+}
 
-void TForm1::Label5Click() { platform::OpenWebAddress(settings::kWebAddress); }
+void TForm1::Label5Click() {
+  platform::OpenWebAddress(settings::kWebAddress);
+}
 
 void TForm1::Button4Click() {
   platform::Printer printer;  // aborts the job if anything below fails

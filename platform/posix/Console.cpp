@@ -5,8 +5,12 @@
 
 namespace tavrel::platform {
 
-bool AttachOutput() { return true; }
+bool AttachOutput() {
+  return true;
+}
 
-std::string ConsoleText(const std::string& ansi) { return AnsiToUtf8(ansi); }
+std::string ConsoleText(const std::string& ansi) {
+  return AnsiToUtf8(ansi);
+}
 
 }  // namespace tavrel::platform

@@ -56,6 +56,8 @@ VolumeDetails DescribeVolume(const std::string& root) {
   return {mount->mountPoint, mount->fsType, reading.serial, reading.method};
 }
 
-std::uint32_t VolumeSerial(const std::string& root) { return DescribeVolume(root).serial; }
+std::uint32_t VolumeSerial(const std::string& root) {
+  return DescribeVolume(root).serial;
+}
 
 }  // namespace tavrel::platform

@@ -24,7 +24,9 @@ namespace {
 
 std::unique_ptr<QApplication> gApplication;
 
-QString ToQt(const std::string& ansi) { return QString::fromStdString(AnsiToUtf8(ansi)); }
+QString ToQt(const std::string& ansi) {
+  return QString::fromStdString(AnsiToUtf8(ansi));
+}
 
 std::string FromQt(const QString& text) {
   // Characters outside code page 1252 cannot reach the program's 8-bit strings; "?" stands in.
@@ -77,7 +79,9 @@ class QtPeer : public Base, public HasWidget {
   QWidget* Widget() const override { return widget_; }
   ~QtPeer() override { delete widget_.data(); }  // Qt's parent-child ownership, undone early
 
-  void SetBounds(const Bounds& b) override { widget_->setGeometry(b.left, b.top, b.width, b.height); }
+  void SetBounds(const Bounds& b) override {
+    widget_->setGeometry(b.left, b.top, b.width, b.height);
+  }
   void SetFont(const Font& font) override {
     widget_->setFont(ToQt(font));
     QPalette palette = widget_->palette();
@@ -105,7 +109,8 @@ class ClickLabel : public QLabel {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
     // A click is a release of the left button over the label.
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && clicked)
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        clicked)
       clicked();
     QLabel::mouseReleaseEvent(event);
   }
@@ -194,8 +199,7 @@ class LineEditPeer : public QtPeer<EditPeer, SelectingLineEdit> {
   int SelLength() const override { return widget_->selectionLength(); }
   void SetSelection(int start, int length) override { widget_->setSelection(start, length); }
   void CopyToClipboard() override {
-    if (widget_->hasSelectedText())
-      QGuiApplication::clipboard()->setText(widget_->selectedText());
+    if (widget_->hasSelectedText()) QGuiApplication::clipboard()->setText(widget_->selectedText());
   }
 };
 
@@ -238,7 +242,9 @@ class WindowPeer : public QtPeer<FormPeer, Window> {
   std::unique_ptr<WidgetPeer> CreateButton() override {
     return std::make_unique<ButtonPeer>(widget_);
   }
-  std::unique_ptr<EditPeer> CreateEdit() override { return std::make_unique<LineEditPeer>(widget_); }
+  std::unique_ptr<EditPeer> CreateEdit() override {
+    return std::make_unique<LineEditPeer>(widget_);
+  }
   void SetFocusOrder(const std::vector<WidgetPeer*>& order) override {
     order_ = order;
     QWidget* previous = nullptr;
@@ -293,10 +299,16 @@ bool Initialize() {
   return true;
 }
 
-std::unique_ptr<FormPeer> CreateForm() { return std::make_unique<WindowPeer>(); }
+std::unique_ptr<FormPeer> CreateForm() {
+  return std::make_unique<WindowPeer>();
+}
 
-void RunMessageLoop() { QApplication::exec(); }
-void QuitMessageLoop() { QCoreApplication::quit(); }
+void RunMessageLoop() {
+  QApplication::exec();
+}
+void QuitMessageLoop() {
+  QCoreApplication::quit();
+}
 
 void ShowErrorBox(const std::string& caption, const std::string& text) {
   QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok,
@@ -304,7 +316,9 @@ void ShowErrorBox(const std::string& caption, const std::string& text) {
   box.exec();
 }
 
-void Shutdown() { gApplication.reset(); }
+void Shutdown() {
+  gApplication.reset();
+}
 
 }  // namespace backend
 }  // namespace tavrel::platform

@@ -12,7 +12,9 @@ namespace {
 
 constexpr char kFormClass[] = "TavrelForm";
 
-HINSTANCE Instance() { return ::GetModuleHandleA(nullptr); }
+HINSTANCE Instance() {
+  return ::GetModuleHandleA(nullptr);
+}
 
 // Layouts and fonts are designed at 96 dots per inch.
 constexpr int kDesignDpi = 96;
@@ -52,8 +54,8 @@ COLORREF ToColorRef(Color color) {
 
 std::string WindowText(HWND hwnd) {
   std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(hwnd)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(::GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -90,11 +92,10 @@ class Win32Peer : public Base, public ChildPeer {
   std::string Text() const override { return WindowText(hwnd_); }
   void SetFont(const Font& font) override {
     logicalFont_ = font;
-    FontHandle created(::CreateFontA(Scaled(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
-                                     font.italic, font.underline, font.strikeOut,
-                                     static_cast<BYTE>(font.charset), OUT_DEFAULT_PRECIS,
-                                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                     DEFAULT_PITCH | FF_DONTCARE, font.name.c_str()));
+    FontHandle created(::CreateFontA(
+        Scaled(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic, font.underline,
+        font.strikeOut, static_cast<BYTE>(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str()));
     ::SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
     font_ = std::move(created);  // the control uses the font until it gets another one
     textColor = ToColorRef(font.color);
@@ -118,8 +119,8 @@ class Win32Peer : public Base, public ChildPeer {
               int id) {
     dpi_ = &dpi;
     hwnd_ = ::CreateWindowExA(exStyle, windowClass, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                              parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                              Instance(), nullptr);
+                              parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(),
+                              nullptr);
     ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(static_cast<ChildPeer*>(this)));
   }
@@ -160,12 +161,14 @@ class EditBoxPeer : public Win32Peer<EditPeer> {
   }
   int SelStart() const override {
     DWORD start = 0, end = 0;
-    ::SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    ::SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
     return static_cast<int>(start);
   }
   int SelLength() const override {
     DWORD start = 0, end = 0;
-    ::SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    ::SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
     return static_cast<int>(end - start);
   }
   void SetSelection(int start, int length) override {
@@ -391,7 +394,9 @@ bool Initialize() {
   return ::RegisterClassExA(&windowClass) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-std::unique_ptr<FormPeer> CreateForm() { return std::make_unique<WindowPeer>(); }
+std::unique_ptr<FormPeer> CreateForm() {
+  return std::make_unique<WindowPeer>();
+}
 
 void RunMessageLoop() {
   MSG msg;
@@ -409,7 +414,9 @@ void RunMessageLoop() {
   }
 }
 
-void QuitMessageLoop() { ::PostQuitMessage(0); }
+void QuitMessageLoop() {
+  ::PostQuitMessage(0);
+}
 
 void ShowErrorBox(const std::string& caption, const std::string& text) {
   ::MessageBoxA(::GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);

@@ -21,6 +21,8 @@ bool AttachOutput() {
   return true;
 }
 
-std::string ConsoleText(const std::string& ansi) { return ansi; }
+std::string ConsoleText(const std::string& ansi) {
+  return ansi;
+}
 
 }  // namespace tavrel::platform

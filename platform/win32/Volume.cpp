@@ -18,15 +18,17 @@ std::string EnvironmentVariable(const std::string& name) {
   return std::string(buffer.data(), length);
 }
 
-std::string SystemVolumeRoot(const std::string& windir) { return windir.substr(0, 3); }
+std::string SystemVolumeRoot(const std::string& windir) {
+  return windir.substr(0, 3);
+}
 
 std::uint32_t VolumeSerial(const std::string& root) {
   DWORD serial = 0;
   DWORD maxComponentLength = 0;
   DWORD flags = 0;
   // Failure leaves the serial at 0, which is the documented answer for an unreadable volume.
-  ::GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, &maxComponentLength, &flags,
-                          nullptr, 0);
+  ::GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, &maxComponentLength, &flags, nullptr,
+                          0);
   return serial;
 }
 
