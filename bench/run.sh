@@ -79,7 +79,8 @@ xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 1 300); do [ -s "$state/displayfd" ] && break; sleep 0.1; done
 [ -s "$state/displayfd" ] || { echo "bench: Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$state/displayfd")"
+display=":$(tr -d '[:space:]' <"$state/displayfd")"
+export DISPLAY="$display"
 # Both Qt programs take the same path to the X display.
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -m 700 "$state/runtime"
@@ -92,8 +93,12 @@ echo "bench: starting the Wine server (a new prefix takes a minute)" >&2
 setsid "$wine_run" --server >"$state/wineserver.log" 2>&1 &
 wineserver_pid=$!
 server_ready() {
-  [[ "$(readlink "/proc/$wineserver_pid/exe" 2>/dev/null)" == *wineserver* ]] &&
-    ls -l "/proc/$wineserver_pid/fd" 2>/dev/null | grep -q 'socket:'
+  [[ "$(readlink "/proc/$wineserver_pid/exe" 2>/dev/null)" == *wineserver* ]] || return 1
+  local fd
+  for fd in "/proc/$wineserver_pid/fd"/*; do
+    [[ "$(readlink "$fd" 2>/dev/null)" == socket:* ]] && return 0
+  done
+  return 1
 }
 for _ in $(seq 1 1800); do
   server_ready && break
@@ -140,7 +145,7 @@ run_case() {
 }
 
 measure() {
-  local -n cases=$1
+  local cases=("$@")
   local count=${#cases[@]}
   for round in $(seq 0 "$runs"); do
     for k in $(seq 0 $((count - 1))); do
@@ -159,9 +164,9 @@ measure() {
 }
 
 echo "bench: $runs rounds on Linux" >&2
-measure linux_cases
+measure "${linux_cases[@]}"
 echo "bench: $runs rounds under Wine" >&2
-measure wine_cases
+measure "${wine_cases[@]}"
 
 # Quartiles of one column of one case: "p25 median p75".
 quartiles() {

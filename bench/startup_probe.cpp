@@ -10,6 +10,7 @@
 // The peak is the kernel's high-water mark of the process (wait4's ru_maxrss, the figure GNU time
 // prints for %M); programs exec'd along the way (a wrapper script, Wine's loader) share the pid and
 // count too.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,8 +20,6 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <dirent.h>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
