@@ -23,15 +23,7 @@ fail() {
   echo "FAIL${run:+ ($run)}: $*" >&2
   exit 1
 }
-wait_until() {
-  local seconds="$1"
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
+source "$tests_dir/support/wait.sh"
 
 # ---- corrupt_version ----
 

@@ -37,16 +37,7 @@ fail() {
   exit 1
 }
 
-# Polls COMMAND until it succeeds or SECS pass.
-wait_for() {
-  local secs="$1"
-  shift
-  local deadline=$((SECONDS + secs))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/support/wait.sh"
 
 # Runs the probe with ARGS; sets probe_out (its stdout) and probe_rc.
 run_probe() {
@@ -236,7 +227,7 @@ case "$case_name" in
     "${probe[@]}" --hold-before-end <"$work/go" >"$work/out" 2>"$work/probe.err" &
     pid=$!
     exec 7>"$work/go"
-    wait_for 120 grep -q drawn "$work/out" || fail "the probe never finished drawing"
+    wait_until 120 grep -q drawn "$work/out" || fail "the probe never finished drawing"
     h reject
     echo go >&7
     exec 7>&-

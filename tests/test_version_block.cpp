@@ -225,7 +225,7 @@ TEST(VersionBlock, CorruptedBytesStayInBounds) {
 
 // ---- ELF sections ----
 
-struct ElfSpec {
+struct ElfLayout {
   bool wide = true;
   bool bigEndian = false;
   char magic = 'F';
@@ -244,9 +244,9 @@ constexpr std::string_view kPayload = "version block";
 
 // A small ELF file: header, section names, the payload, then the section table (null entry,
 // names, ".tavrel.version").
-std::vector<std::uint8_t> MakeElf(const ElfSpec& spec) {
-  const std::size_t headerSize = spec.wide ? 64 : 52;
-  const std::size_t entrySize = spec.wide ? 64 : 40;
+std::vector<std::uint8_t> MakeElf(const ElfLayout& layout) {
+  const std::size_t headerSize = layout.wide ? 64 : 52;
+  const std::size_t entrySize = layout.wide ? 64 : 40;
   const std::string names("\0.shstrtab\0.tavrel.version\0", 27);
   const std::size_t namesAt = headerSize;
   const std::size_t payloadAt = namesAt + names.size();
@@ -254,7 +254,7 @@ std::vector<std::uint8_t> MakeElf(const ElfSpec& spec) {
   std::vector<std::uint8_t> file(tableAt + 3 * entrySize, 0);
   const auto put = [&](std::size_t at, std::uint64_t value, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
-      const std::size_t shift = 8 * (spec.bigEndian ? size - 1 - i : i);
+      const std::size_t shift = 8 * (layout.bigEndian ? size - 1 - i : i);
       file[at + i] = static_cast<std::uint8_t>(value >> shift);
     }
   };
@@ -262,19 +262,19 @@ std::vector<std::uint8_t> MakeElf(const ElfSpec& spec) {
       0x7F,
       'E',
       'L',
-      static_cast<std::uint8_t>(spec.magic),
-      static_cast<std::uint8_t>(spec.elfClass ? spec.elfClass : (spec.wide ? 2 : 1)),
-      static_cast<std::uint8_t>(spec.bigEndian ? 2 : 1),
+      static_cast<std::uint8_t>(layout.magic),
+      static_cast<std::uint8_t>(layout.elfClass ? layout.elfClass : (layout.wide ? 2 : 1)),
+      static_cast<std::uint8_t>(layout.bigEndian ? 2 : 1),
       1};
   std::memcpy(file.data(), ident, sizeof ident);
-  const std::uint64_t tableOffset = tableAt + spec.tableShift;
-  const std::uint16_t entry = spec.entrySize ? spec.entrySize : entrySize;
-  if (spec.wide) {
-    put(0x28, tableOffset, 8), put(0x3A, entry, 2), put(0x3C, spec.count, 2);
-    put(0x3E, spec.namesIndex, 2);
+  const std::uint64_t tableOffset = tableAt + layout.tableShift;
+  const std::uint16_t entry = layout.entrySize ? layout.entrySize : entrySize;
+  if (layout.wide) {
+    put(0x28, tableOffset, 8), put(0x3A, entry, 2), put(0x3C, layout.count, 2);
+    put(0x3E, layout.namesIndex, 2);
   } else {
-    put(0x20, tableOffset, 4), put(0x2E, entry, 2), put(0x30, spec.count, 2);
-    put(0x32, spec.namesIndex, 2);
+    put(0x20, tableOffset, 4), put(0x2E, entry, 2), put(0x30, layout.count, 2);
+    put(0x32, layout.namesIndex, 2);
   }
   std::memcpy(file.data() + namesAt, names.data(), names.size());
   std::memcpy(file.data() + payloadAt, kPayload.data(), kPayload.size());
@@ -282,15 +282,15 @@ std::vector<std::uint8_t> MakeElf(const ElfSpec& spec) {
                            std::uint64_t offset, std::uint64_t size) {
     const std::size_t at = tableAt + index * entrySize;
     put(at, name, 4), put(at + 4, type, 4);
-    if (spec.wide) {
+    if (layout.wide) {
       put(at + 0x18, offset, 8), put(at + 0x20, size, 8);
     } else {
       put(at + 0x10, offset, 4), put(at + 0x14, size, 4);
     }
   };
   section(1, 1, 3, namesAt, names.size());
-  section(2, spec.sectionName, spec.sectionType, payloadAt + spec.sectionShift,
-          kPayload.size() + spec.sectionExtra);
+  section(2, layout.sectionName, layout.sectionType, payloadAt + layout.sectionShift,
+          kPayload.size() + layout.sectionExtra);
   return file;
 }
 
@@ -308,7 +308,7 @@ std::optional<std::string> ElfPayload(const std::vector<std::uint8_t>& file) {
 TEST(ElfSection, FoundOnlyWhereEverythingFits) {
   struct Case {
     const char* what;
-    ElfSpec spec;
+    ElfLayout layout;
     bool found;
   };
   const Case cases[] = {
@@ -332,7 +332,7 @@ TEST(ElfSection, FoundOnlyWhereEverythingFits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto payload = ElfPayload(MakeElf(c.spec));
+    const auto payload = ElfPayload(MakeElf(c.layout));
     ASSERT_EQ(payload.has_value(), c.found);
     if (payload) {
       EXPECT_EQ(*payload, kPayload);

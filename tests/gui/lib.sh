@@ -43,16 +43,7 @@ begin_case() {
   echo "case: $gui_case"
 }
 
-# Polls COMMAND every tenth of a second until it succeeds; false after SECONDS.
-wait_until() {
-  local seconds="$1"
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait.sh"
 
 gui_cleanup() {
   local pid

@@ -59,16 +59,7 @@ running() {
   [ -n "$pid" ] && [ -d "/proc/$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = /usr/sbin/cupsd ]
 }
 
-# Polls COMMAND until it succeeds or SECS pass.
-wait_for() {
-  local secs="$1"
-  shift
-  local deadline=$((SECONDS + secs))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 write_config() {
   mkdir -p "$etc/ppd" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/run" \
@@ -146,7 +137,7 @@ add_queue() {
     -o printer-error-policy=abort-job 2>&1 | { grep -v 'drivers are deprecated' || true; } >&2
   lpadmin -d "$queue"
   lpadmin -p "$queue" -o Resolution=${ppd_resolution}dpi
-  wait_for 60 sh -c "lpstat -d 2>/dev/null | grep -q ': $queue\$'" || die "the queue did not become the default"
+  wait_until 60 sh -c "lpstat -d 2>/dev/null | grep -q ': $queue\$'" || die "the queue did not become the default"
 }
 
 queue_exists() { lpstat -p "$queue" >/dev/null 2>&1; }
@@ -165,7 +156,7 @@ cmd_start() {
   /usr/sbin/cupsd -F -c "$etc/cupsd.conf" -s "$etc/cups-files.conf" </dev/null \
     >"$dir/log/cupsd.out" 2>&1 &
   echo $! >"$pidfile"
-  if ! wait_for 60 sh -c 'lpstat -r 2>/dev/null | grep -q "is running"'; then
+  if ! wait_until 60 sh -c 'lpstat -r 2>/dev/null | grep -q "is running"'; then
     cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
     cmd_stop
     die "cupsd did not answer on $socket"
@@ -179,7 +170,7 @@ cmd_stop() {
     local pid
     pid="$(cat "$pidfile")"
     kill -TERM "$pid"
-    wait_for 60 sh -c "[ ! -d /proc/$pid ]" || { kill -KILL "$pid" 2>/dev/null || true; }
+    wait_until 60 sh -c "[ ! -d /proc/$pid ]" || { kill -KILL "$pid" 2>/dev/null || true; }
   fi
   rm -f "$pidfile" "$pdfconf"
 }
@@ -192,7 +183,7 @@ cmd_env() {
 # A job pending, held or processing has not come to an end; lpstat lists only those.
 cmd_wait_idle() {
   local secs="${1:-60}"
-  wait_for "$secs" sh -c '! lpstat -W not-completed -o 2>/dev/null | grep -q .' ||
+  wait_until "$secs" sh -c '! lpstat -W not-completed -o 2>/dev/null | grep -q .' ||
     die "jobs still unfinished after $secs s: $(lpstat -W not-completed -o 2>&1)"
 }
 
