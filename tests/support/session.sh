@@ -45,7 +45,7 @@ case "$action" in
   stop)
     if [ -f "$state/wineserver.pid" ]; then
       # Ends the prefix's services and programs; the server itself is stopped below.
-      WINEPREFIX="$build_dir/wineprefix" wineserver -k 2>/dev/null || true
+      "$build_dir/wine-run.sh" --wineserver -k 2>/dev/null || true
     fi
     stop_pid "$state/wineserver.pid"
     stop_pid "$state/xvfb.pid"

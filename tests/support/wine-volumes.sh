@@ -21,7 +21,7 @@ if [ ! -f "$WINEPREFIX/.tavrel-drives" ]; then
   # wine-run.sh makes the prefix on first use. The session that starts for it has read the old
   # serials and must end before the new ones can count.
   "$build_dir/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true
-  wineserver --wait
+  "$build_dir/wine-run.sh" --wineserver --wait
   [ -d "$WINEPREFIX/dosdevices" ] || { echo "wine-volumes: no prefix at $WINEPREFIX" >&2; exit 1; }
   for drive in "${drives[@]}"; do
     letter="${drive%%:*}"

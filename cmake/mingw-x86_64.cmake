@@ -1,0 +1,4 @@
+# Toolchain for the 64-bit Windows program, cross-compiled with mingw-w64.
+set(TAVREL_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
