@@ -2,10 +2,11 @@
 # Start-up benchmark: the program against minimal reference windows, on Linux and under Wine.
 # Usage: bench/run.sh [RUNS]     RUNS measured runs of each program (default 15), after one
 #                                discarded warm-up round.
-# Needs both presets built (build/linux/tavrel, build/win32/Tavrel.exe); builds its own reference
-# programs into build/bench-linux and build/bench-win32, runs everything on an Xvfb of its own and,
-# for the Windows programs, a persistent Wine server on a Wine prefix of its own
-# (build/bench-win32/wineprefix). Prints a Markdown table; raw figures go to build/bench-results.
+# Needs the linux preset built and the Windows preset of the width this machine runs (win32 where
+# 32-bit Wine runs, else win64); builds its own reference programs into build/bench-linux and
+# build/bench-<width>, runs everything on an Xvfb of its own and, for the Windows programs, a
+# persistent Wine server on a Wine prefix of its own (build/bench-<width>/wineprefix). Prints a
+# Markdown table, naming the Windows width it measured; raw figures go to build/bench-results.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,10 +15,18 @@ runs="${1:-15}"
 
 title="Generador de Códigos"
 linux_program="$root/build/linux/tavrel"
-windows_program="$root/build/win32/Tavrel.exe"
-wine_run="$root/build/win32/wine-run.sh"
+# The 32-bit program is the one users get; where this machine cannot run it, the 64-bit one.
+windows_preset=win32
+toolchain="$root/cmake/mingw-i686.cmake"
+if ! why="$("$root/build/win32/wine-run.sh" --check 2>&1)"; then
+  echo "bench: measuring the 64-bit Windows program: $why" >&2
+  windows_preset=win64
+  toolchain="$root/cmake/mingw-x86_64.cmake"
+fi
+windows_program="$root/build/$windows_preset/Tavrel.exe"
+wine_run="$root/build/$windows_preset/wine-run.sh"
 bench_linux="$root/build/bench-linux"
-bench_win32="$root/build/bench-win32"
+bench_win32="$root/build/bench-$windows_preset"
 results="$root/build/bench-results"
 probe="$bench_linux/startup-probe"
 minimal_qt="$bench_linux/minimal-qt"
@@ -32,7 +41,7 @@ echo "bench: building the reference programs" >&2
 cmake -S "$root/bench" -B "$bench_linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$bench_linux" -j2 >/dev/null
 cmake -S "$root/bench" -B "$bench_win32" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
 cmake --build "$bench_win32" -j2 >/dev/null
 
 rm -rf "$results"
@@ -62,7 +71,7 @@ cleanup() {
   stop_pid "$keeper_pid"
   if [ -n "$wineserver_pid" ]; then
     # Ends the services the first Wine program started in this prefix; the server goes below.
-    wineserver -k 2>/dev/null || true
+    "$wine_run" --wineserver -k 2>/dev/null || true
     stop_pid "$wineserver_pid"
   fi
   stop_pid "$xvfb_pid"
@@ -214,9 +223,11 @@ minimal_exe_bytes="$(stat -c %s "$minimal_win32")"
   row "Wine: start → window mapped" Tavrel.exe minimal-win32.exe 3 1.15
   row "Wine: peak memory (max RSS)" Tavrel.exe minimal-win32.exe 4 1.10
   row "\`tavrel --code\` start → exit, against the minimal Qt window's start" tavrel-code minimal-qt 3 0.50
-  awk -v b="$exe_bytes" -v m="$minimal_exe_bytes" 'BEGIN {
-    printf "| Tavrel.exe size | %.1f KiB (%d bytes) | %.1f KiB | — | ≤ 200 KiB | %s |\n",
-           b / 1024, b, m / 1024, b <= 200 * 1024 ? "yes" : "**no**" }'
+  # The size goal is the 32-bit program's, the one users get.
+  awk -v b="$exe_bytes" -v m="$minimal_exe_bytes" -v w="$windows_preset" 'BEGIN {
+    printf "| Tavrel.exe (%s) size | %.1f KiB (%d bytes) | %.1f KiB | — | %s | %s |\n",
+           w, b / 1024, b, m / 1024, w == "win32" ? "≤ 200 KiB" : "—",
+           w != "win32" ? "—" : b <= 200 * 1024 ? "yes" : "**no**" }'
   echo
   echo "Where the gaps come from (medians; ratios against the minimal window of the same platform):"
   echo
@@ -237,5 +248,6 @@ minimal_exe_bytes="$(stat -c %s "$minimal_win32")"
   echo "Medians of $runs runs, quartiles in brackets; $(date -u +%Y-%m-%d), $(nproc) cores" \
     "($(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)), load average" \
     "$(cut -d' ' -f1-3 /proc/loadavg) at the end; Qt $(qmake6 -query QT_VERSION 2>/dev/null ||
-      echo '?'), $(wine --version)."
+      echo '?'), $("$wine_run" --version); the Windows program measured is the
+    $windows_preset build (build/$windows_preset/Tavrel.exe)."
 } | tee "$results/table.md"

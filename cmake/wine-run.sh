@@ -7,6 +7,7 @@
 #                                     prints why not and exits 1.
 # Windows get the display of the test session (tests/support/session.sh) when none is set.
 set -euo pipefail
+shopt -s extglob
 
 build_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}"
@@ -34,7 +35,7 @@ case "${1:-}" in
   --check)
     # Asks the loader itself: a kernel without 32-bit support refuses it ("Exec format error").
     if ! output="$("$loader" --version 2>&1)"; then
-      echo "$loader cannot run on this machine: ${output:-no output}"
+      echo "$loader cannot run on this machine: ${output##*: line +([0-9]): }"
       exit 1
     fi
     exit 0
