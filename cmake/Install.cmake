@@ -7,7 +7,7 @@ endif()
 include(GNUInstallDirs)
 
 install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/resources/tavrel.desktop
+install(FILES ${CMAKE_SOURCE_DIR}/resources/es.tavrel.Tavrel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The start-menu entry names its icon "tavrel"; the desktop looks it up in the hicolor theme.
 foreach(size IN ITEMS 32 48 64 128 256)

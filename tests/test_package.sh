@@ -28,7 +28,7 @@ indent() { sed 's/^/  | /'; }
 # Every file the installation holds, relative to its prefix, and what kind of file it is.
 layout=(
   "bin/tavrel                                    program"
-  "share/applications/tavrel.desktop             desktop"
+  "share/applications/es.tavrel.Tavrel.desktop   desktop"
   "share/icons/hicolor/32x32/apps/tavrel.png     png 32"
   "share/icons/hicolor/48x48/apps/tavrel.png     png 48"
   "share/icons/hicolor/64x64/apps/tavrel.png     png 64"
