@@ -5,6 +5,10 @@ if(WIN32)
 endif()
 
 include(GNUInstallDirs)
+# Folders the installation creates are rwxr-xr-x whatever the umask of the user who builds, as
+# Debian requires of a package's folders.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                               GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/es.tavrel.Tavrel.desktop

@@ -139,8 +139,9 @@ check_tree() {
 
 case "$mode" in
   deb)
-    if ! (cd "$tmp" && "$cpack_command" --config "$build_dir/CPackConfig.cmake" -B "$tmp/out" \
-      >"$tmp/cpack.log" 2>&1); then
+    # A umask that lets the group write: the package's folders must still be rwxr-xr-x.
+    if ! (cd "$tmp" && umask 002 && "$cpack_command" --config "$build_dir/CPackConfig.cmake" \
+      -B "$tmp/out" >"$tmp/cpack.log" 2>&1); then
       fail "cpack:"
       indent <"$tmp/cpack.log"
       exit 1
@@ -200,6 +201,7 @@ case "$mode" in
       diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | indent
     fi
     bad_entries="$(dpkg-deb --contents "$deb" | awk '$2 != "root/root" ||
+      ($1 ~ /^d/ && $1 != "drwxr-xr-x") ||
       ($1 ~ /^-/ && $6 != "./usr/bin/tavrel" && $1 != "-rw-r--r--") ||
       ($6 == "./usr/bin/tavrel" && $1 != "-rwxr-xr-x")')"
     if [ -z "$bad_entries" ]; then
