@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Linux program's installed layout: the .deb that cpack makes (its control fields, its
-# files, an install with dpkg into a throwaway root) or what `cmake --install` lays out, and that
-# the installed program gives the same answers as the build's own.
+# files, lintian's verdict, an install with dpkg into a throwaway root) or what `cmake --install`
+# lays out, and that the installed program gives the same answers as the build's own; that the
+# manual page, the copyright file, the changelog and the AppStream metadata agree with the program.
 # Usage: test_package.sh deb|install BUILD_DIR PROGRAM VERSION
 # CMAKE_COMMAND and CPACK_COMMAND name the tools (default: cmake and cpack on the PATH).
 set -uo pipefail
@@ -13,6 +14,7 @@ mode="$1" build_dir="$2" program="$3" version="$4"
 cmake_command="${CMAKE_COMMAND:-cmake}"
 cpack_command="${CPACK_COMMAND:-cpack}"
 failures=0
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-package.XXXXXX")" || exit 1
 trap 'rm -rf "$tmp"' EXIT
@@ -29,6 +31,10 @@ indent() { sed 's/^/  | /'; }
 layout=(
   "bin/tavrel                                    program"
   "share/applications/es.tavrel.Tavrel.desktop   desktop"
+  "share/doc/tavrel/copyright                    copyright"
+  "share/doc/tavrel/changelog.gz                 changelog"
+  "share/man/man1/tavrel.1.gz                    manpage"
+  "share/metainfo/es.tavrel.Tavrel.metainfo.xml  metainfo"
   "share/icons/hicolor/32x32/apps/tavrel.png     png 32"
   "share/icons/hicolor/48x48/apps/tavrel.png     png 48"
   "share/icons/hicolor/64x64/apps/tavrel.png     png 64"
@@ -49,6 +55,17 @@ png_size() {
   local width=$(((bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19]))
   local height=$(((bytes[20] << 24) | (bytes[21] << 16) | (bytes[22] << 8) | bytes[23]))
   echo "${width}x${height}"
+}
+
+# options_in: the command-line options (-x, --xyz) named anywhere in the text on its input, one a
+# line, sorted; a hyphen inside a word ("six-character") is no option.
+options_in() {
+  grep -oE -- '(^|[^[:alnum:]-])--?[[:alpha:]][[:alnum:]-]*' | sed -E 's/^[^-]*//' | sort -u
+}
+
+# license_terms: LICENSE's text after its copyright line, as the copyright file must carry it.
+license_terms() {
+  sed -n '/^Copyright (c) /,$p' "$source_dir/LICENSE" | tail -n +2 | sed '/./,$!d'
 }
 
 # desktop_key FILE KEY: the value of KEY in the file's [Desktop Entry] group.
@@ -116,6 +133,84 @@ check_tree() {
         fi
         if [ "$(basename "$path")" != "$icon.png" ]; then
           fail "$label: $path is not the icon the desktop entry names ('$icon')"
+        fi
+        ;;
+      copyright)
+        # The terms are LICENSE's; the holder is the publisher the program names in its report.
+        local company years terms
+        company="$("$program" --report 2>/dev/null | sed -n 's/^Company  Name: //p')"
+        years="$(sed -n 's/^Copyright (c) \([0-9, -]*\) .*/\1/p' "$source_dir/LICENSE")"
+        if grep -qxF "Copyright: $years $company" "$file" && [ -n "$company" ]; then
+          ok "$label: copyright holder $years $company"
+        else
+          fail "$label: copyright file names no 'Copyright: $years $company':"
+          grep '^Copyright:' "$file" | indent
+        fi
+        terms="$(sed -n '/^License: Expat$/,/^$/p' "$file" | tail -n +2 | sed 's/^ //; s/^\.$//')"
+        if [ "$terms" = "$(license_terms)" ]; then
+          ok "$label: copyright file carries LICENSE's terms as Expat"
+        else
+          fail "$label: the copyright file's Expat terms differ from LICENSE (< LICENSE, > file):"
+          diff <(license_terms) <(echo "$terms") | grep '^[<>]' | indent
+        fi
+        ;;
+      changelog)
+        local entry_version
+        entry_version="$(gzip -dc "$file" | dpkg-parsechangelog -l - -S Version 2>&1)"
+        if [ "$entry_version" = "$version" ]; then
+          ok "$label: changelog's newest entry is $version"
+        else
+          fail "$label: changelog's newest entry is '$entry_version', the build is $version" \
+            "(add an entry to resources/changelog.in)"
+        fi
+        ;;
+      manpage)
+        local page warnings
+        page="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>"$tmp/man.log")"
+        warnings="$(cat "$tmp/man.log")"
+        if grep -q '^NAME' <<<"$page" && grep -q "Tavrel $version" <<<"$page" &&
+          [ -z "$warnings" ]; then
+          ok "$label: man -l renders the page of version $version"
+        else
+          fail "$label: man -l gave warnings or no page for version $version:"
+          indent <<<"$warnings"
+          head -5 <<<"$page" | indent
+        fi
+        # The page and --help must list the same options.
+        local help_options page_options
+        help_options="$("$program" --help 2>&1 | options_in)"
+        page_options="$(options_in <<<"$page")"
+        if [ "$help_options" = "$page_options" ] && [ -n "$help_options" ]; then
+          ok "$label: the manual page and --help name the same options:" $help_options
+        else
+          fail "$label: options differ (< --help, > manual page):"
+          diff <(echo "$help_options") <(echo "$page_options") | grep '^[<>]' | indent
+        fi
+        ;;
+      metainfo)
+        local report id
+        # validate-tree also checks that the launchable desktop entry is installed beside it.
+        if report="$(appstreamcli validate-tree --no-net "$prefix" 2>&1)"; then
+          ok "$label: appstreamcli validate-tree"
+        else
+          fail "$label: appstreamcli validate-tree:"
+          indent <<<"$report"
+        fi
+        id="$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$file")"
+        if [ "$id.metainfo.xml" = "$(basename "$path")" ] &&
+          [ "$id.desktop" = "$(basename "$desktop_file")" ] &&
+          grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$file"; then
+          ok "$label: metadata id $id names the file, the desktop entry and the launchable"
+        else
+          fail "$label: metadata id '$id' is not the name of $path and $desktop_file, or" \
+            "not the launchable"
+        fi
+        if grep -qE "<release version=\"${version//./\\.}\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"" \
+          "$file"; then
+          ok "$label: metadata release $version"
+        else
+          fail "$label: metadata has no dated release $version:"
+          grep '<release' "$file" | indent
         fi
         ;;
       program)
@@ -209,6 +304,17 @@ case "$mode" in
     else
       fail "owners or modes:"
       indent <<<"$bad_entries"
+    fi
+
+    # Debian's own checker: no error and no warning (information tags are left to taste).
+    lintian_report="$(lintian --fail-on error,warning "$deb" 2>"$tmp/lintian.log")"
+    lintian_status=$?
+    if [ "$lintian_status" -eq 0 ] && ! grep -q '^[EW]: ' <<<"$lintian_report"; then
+      ok "lintian"
+    else
+      fail "lintian (status $lintian_status):"
+      indent <<<"$lintian_report"
+      grep -v 'root privileges' "$tmp/lintian.log" | indent
     fi
 
     # dpkg itself installs into a root of its own; the system's libraries are not in that root's
