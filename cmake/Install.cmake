@@ -112,9 +112,8 @@ if(month LESS 10)
 endif()
 set(TAVREL_RELEASE_DATE "${CMAKE_MATCH_3}-${month}-${day}")
 
-# A publisher's name as roff text (no request at a line's start, backslashes escaped) and as XML.
+# A publisher's name as roff text (within a line, so only backslashes need escaping) and as XML.
 string(REPLACE "\\" "\\e" TAVREL_COMPANY_NAME_ROFF "${TAVREL_COMPANY_NAME}")
-string(REGEX REPLACE "^([.'])" "\\\\&\\1" TAVREL_COMPANY_NAME_ROFF "${TAVREL_COMPANY_NAME_ROFF}")
 function(tavrel_xml_text out value)
   string(REPLACE "&" "&amp;" value "${value}")
   string(REPLACE "<" "&lt;" value "${value}")
