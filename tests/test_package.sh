@@ -338,12 +338,20 @@ case "$mode" in
       fail "dpkg --verify:"
       indent <<<"$verify"
     fi
-    # A package carries no debugging information.
-    sections="$(readelf -S --wide "$root/usr/bin/tavrel" 2>&1)"
-    if grep -q '\.debug_info' <<<"$sections"; then
-      fail "the packaged program is not stripped"
+    # A package carries no debugging information, in the program or any library it ships.
+    elf_files=0 unstripped=""
+    while IFS= read -r -d '' file; do
+      [ "$(head -c4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
+      elf_files=$((elf_files + 1))
+      readelf -S --wide "$file" 2>&1 | grep -q '\.debug_info' && unstripped+="${file#"$root"/}"$'\n'
+    done < <(find "$root/usr" -type f -print0)
+    if [ "$elf_files" -eq 0 ]; then
+      fail "the package holds no ELF file"
+    elif [ -n "$unstripped" ]; then
+      fail "not stripped:"
+      indent <<<"${unstripped%$'\n'}"
     else
-      ok "stripped"
+      ok "stripped ($elf_files ELF files)"
     fi
     check_tree "$root/usr" package
     ;;
