@@ -5,9 +5,13 @@ if(WIN32)
 endif()
 
 include(GNUInstallDirs)
+# Folders the installation creates are rwxr-xr-x whatever the umask of the user who builds, as
+# Debian requires of a package's folders.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                               GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/resources/tavrel.desktop
+install(FILES ${CMAKE_SOURCE_DIR}/resources/es.tavrel.Tavrel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The start-menu entry names its icon "tavrel"; the desktop looks it up in the hicolor theme.
 foreach(size IN ITEMS 32 48 64 128 256)
@@ -53,3 +57,93 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)
+
+# --- What a distribution asks of the package besides the program: the licence in Debian's
+# machine-readable copyright format, the changelog, the manual page and AppStream metadata.
+# The copyright file, the manual page and the metadata name the publisher the build is set for;
+# the root LICENSE holds the terms they all carry.
+find_program(TAVREL_GZIP gzip REQUIRED)
+set(tavrel_docs ${CMAKE_BINARY_DIR}/package-docs)
+set_property(
+  DIRECTORY APPEND
+  PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE
+           ${CMAKE_SOURCE_DIR}/resources/changelog.in ${CMAKE_SOURCE_DIR}/resources/copyright.in)
+
+# tavrel_configure_text(<template> <output>): configure_file for formats that take no comment;
+# the template's first line, a "#" comment saying what the file is for, is dropped.
+function(tavrel_configure_text template output)
+  file(READ ${template} text)
+  string(REGEX REPLACE "^#[^\n]*\n" "" text "${text}")
+  file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
+endfunction()
+
+# The licence: the years and terms from LICENSE, the holder from the build setting.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE license)
+if(NOT license MATCHES "\nCopyright \\(c\\) ([0-9, -]+) [^\n]*\n\n(.*)$")
+  message(FATAL_ERROR "LICENSE has no line 'Copyright (c) YEARS NAME' followed by the terms")
+endif()
+set(TAVREL_COPYRIGHT_YEARS "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" terms)
+# In a copyright file's field the text is indented by one space and an empty line is " .".
+string(REGEX REPLACE "\n\n" "\n.\n" terms "${terms}")
+string(REPLACE "\n" "\n " terms "${terms}")
+set(TAVREL_LICENSE_TERMS " ${terms}")
+tavrel_configure_text(${CMAKE_SOURCE_DIR}/resources/copyright.in ${tavrel_docs}/copyright)
+
+# The changelog's newest entry gives the release date of the manual page and the metadata.
+tavrel_configure_text(${CMAKE_SOURCE_DIR}/resources/changelog.in ${tavrel_docs}/changelog)
+file(READ ${tavrel_docs}/changelog changelog)
+if(NOT changelog MATCHES "\n -- [^\n]*>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9]+) ")
+  message(FATAL_ERROR "resources/changelog.in: no trailer line with a date in its first entry")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1")
+if(month EQUAL 0)
+  message(FATAL_ERROR "resources/changelog.in: unknown month '${CMAKE_MATCH_2}' in its first entry")
+endif()
+string(LENGTH "${day}" length)
+if(length EQUAL 1)
+  set(day 0${day})
+endif()
+if(month LESS 10)
+  set(month 0${month})
+endif()
+set(TAVREL_RELEASE_DATE "${CMAKE_MATCH_3}-${month}-${day}")
+
+# A publisher's name as roff text (within a line, so only backslashes need escaping) and as XML.
+string(REPLACE "\\" "\\e" TAVREL_COMPANY_NAME_ROFF "${TAVREL_COMPANY_NAME}")
+function(tavrel_xml_text out value)
+  string(REPLACE "&" "&amp;" value "${value}")
+  string(REPLACE "<" "&lt;" value "${value}")
+  string(REPLACE ">" "&gt;" value "${value}")
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+tavrel_xml_text(TAVREL_COMPANY_NAME_XML "${TAVREL_COMPANY_NAME}")
+tavrel_xml_text(TAVREL_WEB_ADDRESS_XML "${TAVREL_WEB_ADDRESS}")
+# An XML comment may hold no "--".
+string(REPLACE "--" "- -" TAVREL_COMPANY_NAME_XML_COMMENT "${TAVREL_COMPANY_NAME}")
+configure_file(${CMAKE_SOURCE_DIR}/resources/tavrel.1.in ${tavrel_docs}/tavrel.1 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/resources/es.tavrel.Tavrel.metainfo.xml.in
+               ${tavrel_docs}/es.tavrel.Tavrel.metainfo.xml @ONLY)
+
+# Debian wants the manual page and the changelog compressed with gzip -9, without the name and
+# time stamp that would make two builds of the same text differ.
+set(compressed)
+foreach(name IN ITEMS tavrel.1 changelog)
+  add_custom_command(
+    OUTPUT ${tavrel_docs}/${name}.gz
+    COMMAND ${TAVREL_GZIP} -9nkf ${tavrel_docs}/${name}
+    DEPENDS ${tavrel_docs}/${name}
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  list(APPEND compressed ${tavrel_docs}/${name}.gz)
+endforeach()
+add_custom_target(tavrel_package_docs ALL DEPENDS ${compressed})
+
+install(FILES ${tavrel_docs}/copyright ${tavrel_docs}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavrel)
+install(FILES ${tavrel_docs}/tavrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${tavrel_docs}/es.tavrel.Tavrel.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Linux program's installed layout: the .deb that cpack makes (its control fields, its
-# files, an install with dpkg into a throwaway root) or what `cmake --install` lays out, and that
-# the installed program gives the same answers as the build's own.
+# files, lintian's verdict, an install with dpkg into a throwaway root) or what `cmake --install`
+# lays out, and that the installed program gives the same answers as the build's own; that the
+# manual page, the copyright file, the changelog and the AppStream metadata agree with the program.
 # Usage: test_package.sh deb|install BUILD_DIR PROGRAM VERSION
 # CMAKE_COMMAND and CPACK_COMMAND name the tools (default: cmake and cpack on the PATH).
 set -uo pipefail
@@ -13,6 +14,7 @@ mode="$1" build_dir="$2" program="$3" version="$4"
 cmake_command="${CMAKE_COMMAND:-cmake}"
 cpack_command="${CPACK_COMMAND:-cpack}"
 failures=0
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-package.XXXXXX")" || exit 1
 trap 'rm -rf "$tmp"' EXIT
@@ -28,7 +30,11 @@ indent() { sed 's/^/  | /'; }
 # Every file the installation holds, relative to its prefix, and what kind of file it is.
 layout=(
   "bin/tavrel                                    program"
-  "share/applications/tavrel.desktop             desktop"
+  "share/applications/es.tavrel.Tavrel.desktop   desktop"
+  "share/doc/tavrel/copyright                    copyright"
+  "share/doc/tavrel/changelog.gz                 changelog"
+  "share/man/man1/tavrel.1.gz                    manpage"
+  "share/metainfo/es.tavrel.Tavrel.metainfo.xml  metainfo"
   "share/icons/hicolor/32x32/apps/tavrel.png     png 32"
   "share/icons/hicolor/48x48/apps/tavrel.png     png 48"
   "share/icons/hicolor/64x64/apps/tavrel.png     png 64"
@@ -49,6 +55,17 @@ png_size() {
   local width=$(((bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19]))
   local height=$(((bytes[20] << 24) | (bytes[21] << 16) | (bytes[22] << 8) | bytes[23]))
   echo "${width}x${height}"
+}
+
+# options_in: the command-line options (-x, --xyz) named anywhere in the text on its input, one a
+# line, sorted; a hyphen inside a word ("six-character") is no option.
+options_in() {
+  grep -oE -- '(^|[^[:alnum:]-])--?[[:alpha:]][[:alnum:]-]*' | sed -E 's/^[^-]*//' | sort -u
+}
+
+# license_terms: LICENSE's text after its copyright line, as the copyright file must carry it.
+license_terms() {
+  sed -n '/^Copyright (c) /,$p' "$source_dir/LICENSE" | tail -n +2 | sed '/./,$!d'
 }
 
 # desktop_key FILE KEY: the value of KEY in the file's [Desktop Entry] group.
@@ -118,6 +135,84 @@ check_tree() {
           fail "$label: $path is not the icon the desktop entry names ('$icon')"
         fi
         ;;
+      copyright)
+        # The terms are LICENSE's; the holder is the publisher the program names in its report.
+        local company years terms
+        company="$("$program" --report 2>/dev/null | sed -n 's/^Company  Name: //p')"
+        years="$(sed -n 's/^Copyright (c) \([0-9, -]*\) .*/\1/p' "$source_dir/LICENSE")"
+        if grep -qxF "Copyright: $years $company" "$file" && [ -n "$company" ]; then
+          ok "$label: copyright holder $years $company"
+        else
+          fail "$label: copyright file names no 'Copyright: $years $company':"
+          grep '^Copyright:' "$file" | indent
+        fi
+        terms="$(sed -n '/^License: Expat$/,/^$/p' "$file" | tail -n +2 | sed 's/^ //; s/^\.$//')"
+        if [ "$terms" = "$(license_terms)" ]; then
+          ok "$label: copyright file carries LICENSE's terms as Expat"
+        else
+          fail "$label: the copyright file's Expat terms differ from LICENSE (< LICENSE, > file):"
+          diff <(license_terms) <(echo "$terms") | grep '^[<>]' | indent
+        fi
+        ;;
+      changelog)
+        local entry_version
+        entry_version="$(gzip -dc "$file" | dpkg-parsechangelog -l - -S Version 2>&1)"
+        if [ "$entry_version" = "$version" ]; then
+          ok "$label: changelog's newest entry is $version"
+        else
+          fail "$label: changelog's newest entry is '$entry_version', the build is $version" \
+            "(add an entry to resources/changelog.in)"
+        fi
+        ;;
+      manpage)
+        local page warnings
+        page="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>"$tmp/man.log")"
+        warnings="$(cat "$tmp/man.log")"
+        if grep -q '^NAME' <<<"$page" && grep -q "Tavrel $version" <<<"$page" &&
+          [ -z "$warnings" ]; then
+          ok "$label: man -l renders the page of version $version"
+        else
+          fail "$label: man -l gave warnings or no page for version $version:"
+          indent <<<"$warnings"
+          head -5 <<<"$page" | indent
+        fi
+        # The page and --help must list the same options.
+        local help_options page_options
+        help_options="$("$program" --help 2>&1 | options_in)"
+        page_options="$(options_in <<<"$page")"
+        if [ "$help_options" = "$page_options" ] && [ -n "$help_options" ]; then
+          ok "$label: the manual page and --help name the same options:" $help_options
+        else
+          fail "$label: options differ (< --help, > manual page):"
+          diff <(echo "$help_options") <(echo "$page_options") | grep '^[<>]' | indent
+        fi
+        ;;
+      metainfo)
+        local report id
+        # validate-tree also checks that the launchable desktop entry is installed beside it.
+        if report="$(appstreamcli validate-tree --no-net "$prefix" 2>&1)"; then
+          ok "$label: appstreamcli validate-tree"
+        else
+          fail "$label: appstreamcli validate-tree:"
+          indent <<<"$report"
+        fi
+        id="$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$file")"
+        if [ "$id.metainfo.xml" = "$(basename "$path")" ] &&
+          [ "$id.desktop" = "$(basename "$desktop_file")" ] &&
+          grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$file"; then
+          ok "$label: metadata id $id names the file, the desktop entry and the launchable"
+        else
+          fail "$label: metadata id '$id' is not the name of $path and $desktop_file, or" \
+            "not the launchable"
+        fi
+        if grep -qE "<release version=\"${version//./\\.}\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"" \
+          "$file"; then
+          ok "$label: metadata release $version"
+        else
+          fail "$label: metadata has no dated release $version:"
+          grep '<release' "$file" | indent
+        fi
+        ;;
       program)
         local option want got
         for option in "${options[@]}"; do
@@ -139,8 +234,9 @@ check_tree() {
 
 case "$mode" in
   deb)
-    if ! (cd "$tmp" && "$cpack_command" --config "$build_dir/CPackConfig.cmake" -B "$tmp/out" \
-      >"$tmp/cpack.log" 2>&1); then
+    # A umask that lets the group write: the package's folders must still be rwxr-xr-x.
+    if ! (cd "$tmp" && umask 002 && "$cpack_command" --config "$build_dir/CPackConfig.cmake" \
+      -B "$tmp/out" >"$tmp/cpack.log" 2>&1); then
       fail "cpack:"
       indent <"$tmp/cpack.log"
       exit 1
@@ -200,6 +296,7 @@ case "$mode" in
       diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | indent
     fi
     bad_entries="$(dpkg-deb --contents "$deb" | awk '$2 != "root/root" ||
+      ($1 ~ /^d/ && $1 != "drwxr-xr-x") ||
       ($1 ~ /^-/ && $6 != "./usr/bin/tavrel" && $1 != "-rw-r--r--") ||
       ($6 == "./usr/bin/tavrel" && $1 != "-rwxr-xr-x")')"
     if [ -z "$bad_entries" ]; then
@@ -207,6 +304,17 @@ case "$mode" in
     else
       fail "owners or modes:"
       indent <<<"$bad_entries"
+    fi
+
+    # Debian's own checker: no error and no warning (information tags are left to taste).
+    lintian_report="$(lintian --fail-on error,warning "$deb" 2>"$tmp/lintian.log")"
+    lintian_status=$?
+    if [ "$lintian_status" -eq 0 ] && ! grep -q '^[EW]: ' <<<"$lintian_report"; then
+      ok "lintian"
+    else
+      fail "lintian (status $lintian_status):"
+      indent <<<"$lintian_report"
+      grep -v 'root privileges' "$tmp/lintian.log" | indent
     fi
 
     # dpkg itself installs into a root of its own; the system's libraries are not in that root's
@@ -230,12 +338,20 @@ case "$mode" in
       fail "dpkg --verify:"
       indent <<<"$verify"
     fi
-    # A package carries no debugging information.
-    sections="$(readelf -S --wide "$root/usr/bin/tavrel" 2>&1)"
-    if grep -q '\.debug_info' <<<"$sections"; then
-      fail "the packaged program is not stripped"
+    # A package carries no debugging information, in the program or any library it ships.
+    elf_files=0 unstripped=""
+    while IFS= read -r -d '' file; do
+      [ "$(head -c4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
+      elf_files=$((elf_files + 1))
+      readelf -S --wide "$file" 2>&1 | grep -q '\.debug_info' && unstripped+="${file#"$root"/}"$'\n'
+    done < <(find "$root/usr" -type f -print0)
+    if [ "$elf_files" -eq 0 ]; then
+      fail "the package holds no ELF file"
+    elif [ -n "$unstripped" ]; then
+      fail "not stripped:"
+      indent <<<"${unstripped%$'\n'}"
     else
-      ok "stripped"
+      ok "stripped ($elf_files ELF files)"
     fi
     check_tree "$root/usr" package
     ;;

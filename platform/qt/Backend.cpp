@@ -295,7 +295,7 @@ bool Initialize() {
   static char* argv[] = {name, nullptr};
   gApplication = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName("Tavrel");
-  QGuiApplication::setDesktopFileName("tavrel");  // links the window to its desktop entry
+  QGuiApplication::setDesktopFileName("es.tavrel.Tavrel");  // links the window to its desktop entry
   return true;
 }
 
