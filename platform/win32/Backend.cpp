@@ -387,6 +387,13 @@ LRESULT CALLBACK WindowPeer::Procedure(HWND hwnd, UINT message, WPARAM wParam, L
   return self->Handle(message, wParam, lParam);
 }
 
+// The top-level window of a window. GetAncestor(GA_ROOT) says the same, but Windows 95 and NT 4.0
+// lack it.
+HWND RootOf(HWND hwnd) {
+  while (hwnd && (::GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = ::GetParent(hwnd);
+  return hwnd;
+}
+
 bool IsButton(HWND hwnd) {
   char className[16] = {};
   ::GetClassNameA(hwnd, className, sizeof className);
@@ -420,7 +427,7 @@ std::unique_ptr<FormPeer> CreateForm() {
 void RunMessageLoop() {
   MSG msg;
   while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    HWND root = msg.hwnd ? ::GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    HWND root = RootOf(msg.hwnd);
     // Enter presses the focused button, as Space does; the dialog manager alone would send the
     // window a default-button command instead.
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && IsButton(msg.hwnd)) {
