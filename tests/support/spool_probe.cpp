@@ -54,11 +54,11 @@ bool PrintRaw(const std::string& printer) {
   const DWORD job = ::StartDocPrinterA(handle, 1, reinterpret_cast<BYTE*>(&doc));
   Report("StartDocPrinterA", job, job != 0);
   if (job) {
-    static const char kPage[] = "%!PS\n/Courier findfont 12 scalefont setfont\n"
-                                "72 720 moveto (spool probe) show showpage\n";
+    static const char kPage[] =
+        "%!PS\n/Courier findfont 12 scalefont setfont\n"
+        "72 720 moveto (spool probe) show showpage\n";
     DWORD written = 0;
-    const BOOL wrote =
-        ::WritePrinter(handle, const_cast<char*>(kPage), sizeof kPage - 1, &written);
+    const BOOL wrote = ::WritePrinter(handle, const_cast<char*>(kPage), sizeof kPage - 1, &written);
     Report("WritePrinter", wrote, wrote != 0 && written == sizeof kPage - 1);
     const BOOL ended = ::EndDocPrinter(handle);
     Report("EndDocPrinter", ended, ended != 0);
