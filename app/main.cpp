@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -16,8 +17,8 @@ int RunOption(const tavrel::ParsedCommandLine& parsed) {
   const bool canPrint = platform::AttachOutput();
   if (parsed.command == Command::Invalid) {
     if (canPrint)
-      std::fprintf(stderr, "tavrel: %s (try --help)\n",
-                   platform::ConsoleText(parsed.error).c_str());
+      std::fputs(("tavrel: " + platform::ConsoleText(parsed.error) + " (try --help)\n").c_str(),
+                 stderr);
     return 2;
   }
   const std::string text = platform::ConsoleText(CommandOutput(parsed.command));
@@ -34,8 +35,8 @@ int main(int argc, char** argv) {
 
   if (!Application().Initialize()) {
     // Without a display the program still does its main job.
-    std::printf("%s\n", tavrel::GetMachineFingerprint().c_str());
-    std::printf("(no display: the window cannot be shown, so the machine code is printed)\n");
+    std::puts(tavrel::GetMachineFingerprint().c_str());
+    std::puts("(no display: the window cannot be shown, so the machine code is printed)");
     return 0;
   }
   Application().SetTitle("Tavrel");

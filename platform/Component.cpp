@@ -2,10 +2,10 @@
 #include "platform/Component.h"
 
 #include "platform/Controls.h"
+#include "platform/Error.h"
 
 #include <algorithm>
 #include <map>
-#include <stdexcept>
 
 namespace tavrel::platform {
 namespace {
@@ -105,16 +105,16 @@ TComponent* TComponent::FindComponent(std::string_view componentName) const {
 PropertyValue TComponent::GetProperty(std::string_view propertyName) const {
   const PropertyInfo* info = Class().FindProperty(propertyName);
   if (!info || !info->get)
-    throw std::invalid_argument("unknown property '" + std::string(propertyName) + "'");
+    throw InvalidArgument("unknown property '" + std::string(propertyName) + "'");
   return info->get(*this);
 }
 
 void TComponent::SetProperty(std::string_view propertyName, const PropertyValue& value) {
   const PropertyInfo* info = Class().FindProperty(propertyName);
   if (!info || !info->set)
-    throw std::invalid_argument("unknown property '" + std::string(propertyName) + "'");
+    throw InvalidArgument("unknown property '" + std::string(propertyName) + "'");
   if (!KindFits(*info, value))
-    throw std::invalid_argument("unsuitable value for property '" + info->name + "'");
+    throw InvalidArgument("unsuitable value for property '" + info->name + "'");
   info->set(*this, value);
 }
 

@@ -75,7 +75,7 @@ class TComponent {
   const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
   TComponent* FindComponent(std::string_view componentName) const;
 
-  // Published properties by name; both throw std::invalid_argument for an unknown name or a
+  // Published properties by name; both throw InvalidArgument for an unknown name or a
   // value of the wrong kind.
   PropertyValue GetProperty(std::string_view propertyName) const;
   void SetProperty(std::string_view propertyName, const PropertyValue& value);

@@ -5,7 +5,7 @@
 
 namespace tavrel::platform {
 
-// Makes printf reach whoever started the program; false when there is nobody to print to
+// Makes standard output reach whoever started the program; false when there is nobody to print to
 // (Windows: a windowed program started without a console and without redirection).
 bool AttachOutput();
 

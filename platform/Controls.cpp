@@ -3,11 +3,11 @@
 
 #include "platform/Application.h"
 #include "platform/Description.h"
+#include "platform/Error.h"
 #include "platform/Peer.h"
 
 #include <algorithm>
 #include <climits>
-#include <stdexcept>
 
 namespace tavrel::platform {
 namespace {
@@ -40,7 +40,7 @@ std::string ColorName(Color color) {
 Color ColorNamed(const std::string& name) {
   for (const auto& c : kColors)
     if (name == c.name) return c.color;
-  throw std::invalid_argument("unknown colour '" + name + "'");
+  throw InvalidArgument("unknown colour '" + name + "'");
 }
 
 struct NamedCharset {
@@ -202,7 +202,7 @@ void Assign(TComponent& component, const DescriptionProperty& property, const st
   }
   try {
     info->set(component, value);
-  } catch (const std::invalid_argument& error) {
+  } catch (const InvalidArgument& error) {
     throw DescriptionError(source, property.line, error.what());
   }
 }
@@ -278,7 +278,7 @@ bool TControl::CanFocus() const {
 void TControl::SetOnClickName(const std::string& name) {
   TForm* form = parent_ ? parent_ : dynamic_cast<TForm*>(this);
   auto handler = form ? form->FindHandler(name) : nullptr;
-  if (!handler) throw std::invalid_argument("unknown handler '" + name + "'");
+  if (!handler) throw InvalidArgument("unknown handler '" + name + "'");
   OnClick = std::move(handler);
   onClickName_ = name;
 }
@@ -431,7 +431,7 @@ void TForm::SetCaption(const std::string& caption) {
 
 void TForm::SetOnCreateName(const std::string& name) {
   auto handler = FindHandler(name);
-  if (!handler) throw std::invalid_argument("unknown handler '" + name + "'");
+  if (!handler) throw InvalidArgument("unknown handler '" + name + "'");
   OnCreate = std::move(handler);
   onCreateName_ = name;
 }

@@ -108,7 +108,7 @@ class LineReader {
 }  // namespace
 
 DescriptionError::DescriptionError(const std::string& source, int line, const std::string& what)
-    : std::runtime_error(source + ":" + std::to_string(line) + ": " + what) {}
+    : Error(source + ":" + std::to_string(line) + ": " + what) {}
 
 std::vector<DescriptionObject> ParseDescription(std::string_view text, const std::string& source) {
   std::vector<DescriptionObject> objects;

@@ -7,8 +7,9 @@
 // a set [a, b]. Blank lines and lines starting with # are ignored.
 #pragma once
 
+#include "platform/Error.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace tavrel::platform {
 
 // A fault in a description; the message names the source and line, "Form1.tfm:12: ...".
-class DescriptionError : public std::runtime_error {
+class DescriptionError : public Error {
  public:
   DescriptionError(const std::string& source, int line, const std::string& what);
 };

@@ -1,14 +1,29 @@
-// The exception the platform services raise; its message is what the user is shown.
+// The program's own exceptions; the message is what the user is shown.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace tavrel::platform {
 
-class Error : public std::runtime_error {
+// The base of every exception the program throws. It keeps its message in a std::string rather
+// than deriving from the library's std::runtime_error, whose message string brings a second
+// string implementation into the Windows program (see app/LibraryFaults_win32.cpp).
+class Error : public std::exception {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// A name or value handed to the framework that it cannot take: an unknown property, colour or
+// handler, or a value of the wrong kind.
+class InvalidArgument : public Error {
+ public:
+  using Error::Error;
 };
 
 }  // namespace tavrel::platform

@@ -4,7 +4,6 @@
 #include "platform/Text.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -170,9 +169,11 @@ std::optional<Translation> FirstTranslation(const std::optional<std::string>& va
 }
 
 std::string TranslationBlockName(std::uint16_t language, std::uint16_t codePage) {
-  char name[9];
-  std::snprintf(name, sizeof name, "%04X%04X", static_cast<unsigned>(language),
-                static_cast<unsigned>(codePage));
+  // Written digit by digit: the printf family would bring a whole formatter into the program.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string name(8, '0');
+  const std::uint32_t both = (std::uint32_t{language} << 16) | codePage;
+  for (int i = 0; i < 8; ++i) name[7 - i] = kDigits[(both >> (4 * i)) & 0xF];
   return name;
 }
 

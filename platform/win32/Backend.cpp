@@ -64,12 +64,19 @@ struct FontDeleter {
 };
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
+// What the controls share of their window.
+struct WindowState {
+  int dpi = kDesignDpi;
+  bool shown = false;  // shown once; the description is loaded
+};
+
 // What the form's window procedure needs of every child control.
 class ChildPeer {
  public:
   virtual ~ChildPeer() = default;
   virtual void Clicked() = 0;
-  virtual void Rescale() = 0;  // the window's DPI changed
+  virtual void Rescale() = 0;    // the window's DPI changed
+  virtual void ApplyFont() = 0;  // the window is about to be shown
   COLORREF textColor = 0;
   Cursor cursor = Cursor::Default;
 };
@@ -90,15 +97,21 @@ class Win32Peer : public Base, public ChildPeer {
   }
   void SetText(const std::string& text) override { ::SetWindowTextA(hwnd_, text.c_str()); }
   std::string Text() const override { return WindowText(hwnd_); }
+  // While the window's description loads, each of the font's properties arrives on its own; the
+  // font is made once, when the window is first shown, and at once for any change after that.
   void SetFont(const Font& font) override {
     logicalFont_ = font;
+    textColor = ToColorRef(font.color);
+    if (window_->shown) ApplyFont();
+  }
+  void ApplyFont() override {
+    const Font& font = logicalFont_;
     FontHandle created(::CreateFontA(
         Scaled(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic, font.underline,
         font.strikeOut, static_cast<BYTE>(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
         DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str()));
     ::SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
     font_ = std::move(created);  // the control uses the font until it gets another one
-    textColor = ToColorRef(font.color);
     ::InvalidateRect(hwnd_, nullptr, TRUE);
   }
   void SetColor(Color) override {}
@@ -110,47 +123,47 @@ class Win32Peer : public Base, public ChildPeer {
   }
   void Rescale() override {
     SetBounds(bounds_);
-    SetFont(logicalFont_);
+    ApplyFont();
   }
   HWND Handle() const { return hwnd_; }
 
  protected:
-  void Create(HWND parent, const int& dpi, DWORD exStyle, const char* windowClass, DWORD style,
-              int id) {
-    dpi_ = &dpi;
+  void Create(HWND parent, const WindowState& window, DWORD exStyle, const char* windowClass,
+              DWORD style, int id) {
+    window_ = &window;
     hwnd_ = ::CreateWindowExA(exStyle, windowClass, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
                               parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(),
                               nullptr);
     ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(static_cast<ChildPeer*>(this)));
   }
-  int Scaled(int designPixels) const { return ::MulDiv(designPixels, *dpi_, kDesignDpi); }
+  int Scaled(int designPixels) const { return ::MulDiv(designPixels, window_->dpi, kDesignDpi); }
 
   HWND hwnd_ = nullptr;
-  const int* dpi_ = nullptr;  // the window's, which outlives its controls
-  Bounds bounds_;             // at 96 dpi
-  Font logicalFont_;          // at 96 dpi
+  const WindowState* window_ = nullptr;  // the window's, which outlives its controls
+  Bounds bounds_;                        // at 96 dpi
+  Font logicalFont_;                     // at 96 dpi
   FontHandle font_;
 };
 
 class LabelPeer : public Win32Peer<WidgetPeer> {
  public:
-  LabelPeer(HWND parent, const int& dpi, int id) {
-    Create(parent, dpi, 0, "STATIC", SS_LEFTNOWORDWRAP | SS_NOTIFY, id);
+  LabelPeer(HWND parent, const WindowState& window, int id) {
+    Create(parent, window, 0, "STATIC", SS_LEFTNOWORDWRAP | SS_NOTIFY, id);
   }
 };
 
 class ButtonPeer : public Win32Peer<WidgetPeer> {
  public:
-  ButtonPeer(HWND parent, const int& dpi, int id) {
-    Create(parent, dpi, 0, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, id);
+  ButtonPeer(HWND parent, const WindowState& window, int id) {
+    Create(parent, window, 0, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, id);
   }
 };
 
 class EditBoxPeer : public Win32Peer<EditPeer> {
  public:
-  EditBoxPeer(HWND parent, const int& dpi, int id) {
-    Create(parent, dpi, WS_EX_CLIENTEDGE, "EDIT", WS_TABSTOP | ES_AUTOHSCROLL, id);
+  EditBoxPeer(HWND parent, const WindowState& window, int id) {
+    Create(parent, window, WS_EX_CLIENTEDGE, "EDIT", WS_TABSTOP | ES_AUTOHSCROLL, id);
     ::SetPropA(hwnd_, "TavrelEdit", this);
     original_ = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
@@ -201,7 +214,7 @@ class WindowPeer : public FormPeer {
   WindowPeer() {
     hwnd_ = ::CreateWindowExA(kExStyle, kFormClass, "", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
                               nullptr, nullptr, Instance(), this);
-    dpi_ = WindowDpi(hwnd_);
+    state_.dpi = WindowDpi(hwnd_);
   }
   ~WindowPeer() override {
     onClosed = nullptr;  // the owner is going away; its close handler must not run
@@ -211,10 +224,10 @@ class WindowPeer : public FormPeer {
   void SetBounds(const Bounds& b) override {
     // The stored size is the outer size at 96 dpi: its client area is what scales with the DPI,
     // and the frame is whatever the system draws at the window's DPI.
-    const SIZE frame = FrameSize(dpi_);
+    const SIZE frame = FrameSize(state_.dpi);
     const SIZE designFrame = FrameSize(kDesignDpi);
-    const int width = ::MulDiv(b.width - designFrame.cx, dpi_, kDesignDpi) + frame.cx;
-    const int height = ::MulDiv(b.height - designFrame.cy, dpi_, kDesignDpi) + frame.cy;
+    const int width = ::MulDiv(b.width - designFrame.cx, state_.dpi, kDesignDpi) + frame.cx;
+    const int height = ::MulDiv(b.height - designFrame.cy, state_.dpi, kDesignDpi) + frame.cy;
     ::MoveWindow(hwnd_, b.left, b.top, width, height, TRUE);
   }
   void SetText(const std::string& text) override { ::SetWindowTextA(hwnd_, text.c_str()); }
@@ -226,13 +239,13 @@ class WindowPeer : public FormPeer {
   bool Focused() const override { return ::GetFocus() == hwnd_; }
 
   std::unique_ptr<WidgetPeer> CreateLabel() override {
-    return std::make_unique<LabelPeer>(hwnd_, dpi_, nextId_++);
+    return std::make_unique<LabelPeer>(hwnd_, state_, nextId_++);
   }
   std::unique_ptr<WidgetPeer> CreateButton() override {
-    return std::make_unique<ButtonPeer>(hwnd_, dpi_, nextId_++);
+    return std::make_unique<ButtonPeer>(hwnd_, state_, nextId_++);
   }
   std::unique_ptr<EditPeer> CreateEdit() override {
-    return std::make_unique<EditBoxPeer>(hwnd_, dpi_, nextId_++);
+    return std::make_unique<EditBoxPeer>(hwnd_, state_, nextId_++);
   }
 
   void SetFocusOrder(const std::vector<WidgetPeer*>& order) override {
@@ -247,6 +260,12 @@ class WindowPeer : public FormPeer {
   }
 
   void Show(bool centerOnScreen) override {
+    if (!state_.shown) {
+      state_.shown = true;
+      for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child;
+           child = ::GetWindow(child, GW_HWNDNEXT))
+        if (ChildPeer* peer = ChildOf(child)) peer->ApplyFont();
+    }
     if (centerOnScreen) {
       RECT r{};
       ::GetWindowRect(hwnd_, &r);
@@ -291,7 +310,7 @@ class WindowPeer : public FormPeer {
 
   // Rescales every control after the window moved to a monitor of another DPI.
   void DpiChanged(int dpi, const RECT& suggested) {
-    dpi_ = dpi;
+    state_.dpi = dpi;
     for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
       if (ChildPeer* peer = ChildOf(child)) peer->Rescale();
     ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
@@ -351,7 +370,7 @@ class WindowPeer : public FormPeer {
   }
 
   HWND hwnd_ = nullptr;
-  int dpi_ = kDesignDpi;
+  WindowState state_;
   HWND lastFocus_ = nullptr;
   std::vector<HWND> order_;
   int nextId_ = 100;  // clear of IDOK and IDCANCEL, which the dialog manager sends
@@ -366,6 +385,13 @@ LRESULT CALLBACK WindowPeer::Procedure(HWND hwnd, UINT message, WPARAM wParam, L
   auto* self = reinterpret_cast<WindowPeer*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (!self || !self->hwnd_) return ::DefWindowProcA(hwnd, message, wParam, lParam);
   return self->Handle(message, wParam, lParam);
+}
+
+// The top-level window of a window. GetAncestor(GA_ROOT) says the same, but Windows 95 and NT 4.0
+// lack it.
+HWND RootOf(HWND hwnd) {
+  while (hwnd && (::GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = ::GetParent(hwnd);
+  return hwnd;
 }
 
 bool IsButton(HWND hwnd) {
@@ -401,7 +427,7 @@ std::unique_ptr<FormPeer> CreateForm() {
 void RunMessageLoop() {
   MSG msg;
   while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    HWND root = msg.hwnd ? ::GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    HWND root = RootOf(msg.hwnd);
     // Enter presses the focused button, as Space does; the dialog manager alone would send the
     // window a default-button command instead.
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && IsButton(msg.hwnd)) {

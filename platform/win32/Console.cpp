@@ -13,7 +13,11 @@ bool AttachOutput() {
   if (output && output != INVALID_HANDLE_VALUE && ::GetFileType(output) != FILE_TYPE_UNKNOWN)
     return true;
   // A windowed program gets no console of its own; one started from a console prints to it.
-  if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  // Windows XP brought the call: looked up at run time, so the program still starts on 2000.
+  using AttachConsoleFn = BOOL(WINAPI*)(DWORD);
+  const auto attachConsole = reinterpret_cast<AttachConsoleFn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "AttachConsole")));
+  if (!attachConsole || !attachConsole(ATTACH_PARENT_PROCESS)) return false;
   std::FILE* ignored = nullptr;
   ignored = std::freopen("CONOUT$", "w", stdout);
   ignored = std::freopen("CONOUT$", "w", stderr);

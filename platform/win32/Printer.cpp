@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -30,23 +31,9 @@ class Spooler {
  public:
   Spooler() : module_(::LoadLibraryA("winspool.drv")) {
     if (!module_) throw Error("The print spooler cannot be loaded");
-    getDefaultPrinter_ = Function<decltype(&::GetDefaultPrinterA)>("GetDefaultPrinterA");
     openPrinter_ = Function<decltype(&::OpenPrinterA)>("OpenPrinterA");
     getPrinter_ = Function<decltype(&::GetPrinterA)>("GetPrinterA");
     closePrinter_ = Function<decltype(&::ClosePrinter)>("ClosePrinter");
-  }
-
-  // The default printer's name; nothing when the system has none.
-  std::optional<std::string> DefaultPrinterName() const {
-    DWORD size = 0;
-    // The first call learns the size, zero included; it fails with ERROR_FILE_NOT_FOUND when
-    // there is no default printer.
-    if (getDefaultPrinter_(nullptr, &size) || ::GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-        size == 0)
-      return std::nullopt;
-    std::vector<char> name(size);
-    if (!getDefaultPrinter_(name.data(), &size)) return std::nullopt;
-    return std::string(name.data());
   }
 
   // The spooler's status bits for the printer (PRINTER_STATUS_*); 0 when it cannot say.
@@ -75,11 +62,31 @@ class Spooler {
     void operator()(HMODULE module) const { ::FreeLibrary(module); }
   };
   std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDeleter> module_;
-  decltype(&::GetDefaultPrinterA) getDefaultPrinter_ = nullptr;
   decltype(&::OpenPrinterA) openPrinter_ = nullptr;
   decltype(&::GetPrinterA) getPrinter_ = nullptr;
   decltype(&::ClosePrinter) closePrinter_ = nullptr;
 };
+
+// The default printer's name; nothing when the system has none. Every Windows version keeps it
+// as the "device" entry of the profile's [windows] section, "name,driver,port" (GetDefaultPrinterA
+// reads the same entry, but Windows 95, 98, ME and NT 4.0 lack it). A printer's name cannot hold
+// a comma.
+std::optional<std::string> DefaultPrinterName() {
+  std::vector<char> device(1024);
+  while (true) {
+    const DWORD length = ::GetProfileStringA("windows", "device", "", device.data(),
+                                             static_cast<DWORD>(device.size()));
+    // A value that fills the buffer may have been cut short: try again with more room.
+    if (length + 2 < device.size()) {
+      const std::string_view entry(device.data(), length);
+      const std::string_view name = entry.substr(0, entry.find(','));
+      if (name.empty()) return std::nullopt;
+      return std::string(name);
+    }
+    if (device.size() >= 65536) return std::nullopt;
+    device.resize(device.size() * 2);
+  }
+}
 
 }  // namespace
 
@@ -133,7 +140,7 @@ bool Printer::Printing() const {
 void Printer::BeginDoc() {
   if (Printing()) throw Error("Printing in progress");
   const Spooler spooler;
-  const std::optional<std::string> name = spooler.DefaultPrinterName();
+  const std::optional<std::string> name = DefaultPrinterName();
   if (!name) throw Error(kNoDefaultPrinter);
   if (spooler.PrinterStatus(*name) & PRINTER_STATUS_PAUSED)
     throw Error("The printer \"" + *name + "\" is stopped");
