@@ -7,6 +7,7 @@
 #include "platform/VersionBlock.h"
 #include "platform/VersionInfo.h"
 #include "platform/Application.h"
+#include "platform/System.h"
 #include "ui/Report.h"
 
 #include <cstring>
@@ -14,14 +15,10 @@
 namespace tavrel {
 namespace {
 
-std::string Report() {
+std::string ReportOutput() {
   const TExeInfo info(nullptr);
-  const std::string values[] = {info.ComputerName(), info.CompanyName(), info.OSName(),
-                                GetMachineFingerprint()};
-  std::string text;
-  for (std::size_t i = 0; i < kReportLines.size(); ++i)
-    text += kReportLines[i].caption + values[i] + "\n";
-  return text;
+  return ReportText(BuildReport({info.ComputerName(), info.CompanyName(), info.OSName(),
+                                 platform::RunningOsFamily(), GetMachineFingerprint()}));
 }
 
 // The file version of the fixed part of the program's version resource, "1.0.0.12".
@@ -72,7 +69,7 @@ std::string CommandOutput(Command command) {
     case Command::Code:
       return GetMachineFingerprint() + "\n";
     case Command::Report:
-      return Report();
+      return ReportOutput();
     case Command::Details: {
       const std::string windir = platform::EnvironmentVariable("windir");
       return DetailsText(windir, platform::DescribeVolume(platform::SystemVolumeRoot(windir)));

@@ -2,6 +2,7 @@
 #include "exeinfo/ExeInfo.h"
 
 #include "exeinfo/OsName.h"
+#include "exeinfo/OsRelease.h"
 #include "platform/Application.h"
 #include "platform/System.h"
 #include "platform/VersionInfo.h"
@@ -67,6 +68,9 @@ void TExeInfo::WriteComputerName(const std::string& name) {
 }
 
 std::string TExeInfo::ReadOsName() const {
+  if (platform::RunningOsFamily() == platform::OsFamily::Linux)
+    return LinuxOsName(ParseOsRelease(platform::OsReleaseText().value_or("")),
+                       platform::KernelRelease());
   const auto version = platform::OsVersion();
   if (!version) return "Unknown";
   return OsNameFor(version->platformId, version->major, version->minor, version->csdVersion);

@@ -1,7 +1,8 @@
-// Pure rules of the information component: the name of a Windows version, and directory text.
+// Pure rules of the information component: the name of the running system, and directory text.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,12 @@ namespace tavrel {
 // 2: NT), major and minor version and service-pack text; "Unknown" for any other.
 std::string OsNameFor(std::uint32_t platformId, std::uint32_t major, std::uint32_t minor,
                       std::string_view csdVersion);
+
+// The name of a Linux system from its os-release assignments (UTF-8): PRETTY_NAME; else NAME
+// and VERSION_ID; else "Linux" and the kernel release. In the program's code page, a character
+// it lacks standing as "?".
+std::string LinuxOsName(const std::map<std::string, std::string>& osRelease,
+                        std::string_view kernelRelease);
 
 // A directory the system reported as the component shows it: its first 255 characters with a
 // backslash always appended; "" when the system reported none.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the fuzzers' seed inputs from what a Linux build made: the program's version block and
 # the test fixtures' blocks (as bare blocks and inside small ELF objects of both word sizes and
-# byte orders), and the main window's stored description.
+# byte orders), the main window's stored description, the os-release fixtures and this system's
+# os-release and mount table.
 # Usage: fuzz/make-seeds.sh LINUX_BUILD_DIR OUT_DIR
 set -euo pipefail
 build="$1"
@@ -9,8 +10,10 @@ out="$2"
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 blocks="$out/fuzz_version_block"
 descriptions="$out/fuzz_description"
-rm -rf "$blocks" "$descriptions"
-mkdir -p "$blocks" "$descriptions"
+releases="$out/fuzz_os_release"
+mounts="$out/fuzz_mountinfo"
+rm -rf "$blocks" "$descriptions" "$releases" "$mounts"
+mkdir -p "$blocks" "$descriptions" "$releases" "$mounts"
 
 # A generated .inc file ("0x12,0x34,...") as raw bytes.
 inc_bytes() { grep -o '0x[0-9a-fA-F][0-9a-fA-F]' "$1" | sed 's/^0x/\\x/' | tr -d '\n' | xargs -0 printf '%b'; }
@@ -45,3 +48,13 @@ printf '%s\n' 'object Form9: TForm9' '  Caption = "Say \"C\xc3\xb3digo\" \\ done
   '  OnClick = Label1Click' | sed 's/\\xc3\\xb3/\xc3\xb3/' >"$descriptions/values"
 printf 'object Form1: TForm1\n  Caption = "\xe2\x82\xac \xc2\x81 \xc3\xbf"\r\n\tTop = 9223372036854775807\n' \
   >"$descriptions/text"
+
+cp "$source_dir"/tests/data/os-release/* "$releases/"
+for file in /etc/os-release /usr/lib/os-release; do
+  if [ -f "$file" ]; then cp "$file" "$releases/system-$(basename "$(dirname "$file")")"; fi
+done
+cp /proc/self/mountinfo "$mounts/system"
+{ echo /media/Windows\ Disk/x; printf '%s\n' \
+  '36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue' \
+  '40 36 8:17 / /media/Windows\040Disk rw shared:2 - vfat /dev/sdb1 rw' \
+  '41 36 0:50 / /media/Windows\040Disk rw - tmpfs \134x rw'; } >"$mounts/spaces"

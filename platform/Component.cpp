@@ -27,6 +27,7 @@ bool KindFits(const PropertyInfo& info, const PropertyValue& value) {
       return std::holds_alternative<std::int64_t>(value);
     case PropertyType::String:
     case PropertyType::Event:
+    case PropertyType::Reference:
       return std::holds_alternative<std::string>(value);
     case PropertyType::Enum:
       return std::holds_alternative<std::string>(value) &&

@@ -13,11 +13,13 @@ namespace tavrel::platform {
 
 class TComponent;
 
-// The value of a published property: a number, a text (strings, enum and handler names) or a
-// set of names.
+// The value of a published property: a number, a text (strings, enum, handler and component
+// names) or a set of names.
 using PropertyValue = std::variant<std::int64_t, std::string, std::vector<std::string>>;
 
-enum class PropertyType { Integer, String, Enum, Set, Event };
+// A Reference names another component of the same form; the loader assigns references once every
+// component of the description exists.
+enum class PropertyType { Integer, String, Enum, Set, Event, Reference };
 
 struct PropertyInfo {
   std::string name;

@@ -193,6 +193,12 @@ void Assign(TComponent& component, const DescriptionProperty& property, const st
                                  "unknown value '" + n + "' for '" + property.name + "'");
       value = v.names;
       break;
+    case PropertyType::Reference:
+      if (v.kind != Kind::Identifier)
+        throw DescriptionError(source, property.line,
+                               "'" + property.name + "' takes a component name");
+      value = v.text;
+      break;
     case PropertyType::Event:
       if (v.kind != Kind::Identifier)
         throw DescriptionError(source, property.line,
@@ -281,6 +287,7 @@ void TControl::SetOnClickName(const std::string& name) {
   if (!handler) throw InvalidArgument("unknown handler '" + name + "'");
   OnClick = std::move(handler);
   onClickName_ = name;
+  if (peer_) peer_->SetClickable(true);
 }
 
 void TControl::Click() {
@@ -295,6 +302,7 @@ void TControl::SetPeer(std::unique_ptr<WidgetPeer> peer) {
   peer_->SetColor(color_);
   peer_->SetCursor(cursor_);
   peer_->SetBounds(bounds_);
+  if (OnClick) peer_->SetClickable(true);
 }
 
 void TControl::Attach(TForm& parent) {
@@ -308,10 +316,37 @@ void TControl::Attach(TForm& parent) {
 
 const ClassInfo& TLabel::StaticClass() {
   static const ClassInfo info{
-      "TLabel", &TControl::StaticClass(), {CaptionProperty()}, [](TComponent* owner) {
-        return std::make_unique<TLabel>(owner);
-      }};
+      "TLabel",
+      &TControl::StaticClass(),
+      {CaptionProperty(),
+       {"FocusControl",
+        PropertyType::Reference,
+        true,
+        {},
+        [](const TComponent& c) -> PropertyValue {
+          const TControl* control = static_cast<const TLabel&>(c).FocusControl();
+          return control ? control->Name() : std::string();
+        },
+        [](TComponent& c, const PropertyValue& v) {
+          auto& label = static_cast<TLabel&>(c);
+          const std::string& name = std::get<std::string>(v);
+          TComponent* found =
+              name.empty() || !label.Owner() ? nullptr : label.Owner()->FindComponent(name);
+          auto* control = dynamic_cast<TControl*>(found);
+          if (!name.empty() && !control)
+            throw std::invalid_argument("no control named '" + name + "'");
+          label.SetFocusControl(control);
+        }}},
+      [](TComponent* owner) { return std::make_unique<TLabel>(owner); }};
   return info;
+}
+
+void TLabel::SetFocusControl(TControl* control) {
+  if (control && (control == this || control->Parent() != Parent() || !Parent()))
+    throw std::invalid_argument("a label names a control of its own form");
+  focusControl_ = control;
+  if (control && Peer() && control->Peer())
+    Parent()->Peer()->SetLabelFor(*Peer(), *control->Peer());
 }
 
 std::unique_ptr<WidgetPeer> TLabel::CreatePeer(FormPeer& parent) {
@@ -471,6 +506,8 @@ void TForm::SetTabPosition(TControl& control, int position) {
 void TForm::LoadDescription(const std::string& text, const std::string& source) {
   const auto objects = ParseDescription(text, source);
   const DescriptionObject& root = objects.front();
+  // References may name components described further down: they are assigned last.
+  std::vector<std::pair<TComponent*, const DescriptionProperty*>> references;
   if (root.className != Class().name)
     throw DescriptionError(source, root.line,
                            "describes " + root.className + ", not " + Class().name);
@@ -494,7 +531,13 @@ void TForm::LoadDescription(const std::string& text, const std::string& source) 
       if (field.name == object.name && !field.bind(component))
         throw DescriptionError(source, object.line,
                                object.name + " is not of the class the form declares");
-    for (const auto& property : object.properties) Assign(component, property, source);
+    for (const auto& property : object.properties) {
+      const PropertyInfo* info = component.Class().FindProperty(property.name);
+      if (info && info->type == PropertyType::Reference)
+        references.emplace_back(&component, &property);
+      else
+        Assign(component, property, source);
+    }
   }
   for (const Field& field : fields_)
     if (!FindComponent(field.name))
@@ -503,6 +546,7 @@ void TForm::LoadDescription(const std::string& text, const std::string& source) 
   std::vector<WidgetPeer*> order;
   for (TControl* control : focusOrder_) order.push_back(control->TControl::Peer());
   Peer()->SetFocusOrder(order);
+  for (const auto& [component, property] : references) Assign(*component, *property, source);
 
   if (OnCreate) Application().Guard(OnCreate);
 }

@@ -109,8 +109,16 @@ class TLabel : public TControl {
   static const ClassInfo& StaticClass();
   const ClassInfo& Class() const override { return StaticClass(); }
 
+  // The control this label names, for screen readers; null when it names none.
+  TControl* FocusControl() const { return focusControl_; }
+  // Names a control of the same form; throws std::invalid_argument for any other.
+  void SetFocusControl(TControl* control);
+
  protected:
   std::unique_ptr<WidgetPeer> CreatePeer(FormPeer& parent) override;
+
+ private:
+  TControl* focusControl_ = nullptr;
 };
 
 class TButton : public TControl {

@@ -23,6 +23,8 @@ class WidgetPeer {
   virtual void SetCursor(Cursor cursor) = 0;
   virtual void Focus() = 0;
   virtual bool Focused() const = 0;
+  // The control has a click handler: assistive technology may offer pressing it.
+  virtual void SetClickable(bool) {}
 
   std::function<void()> onClick;  // set by the framework; never throws
 };
@@ -41,6 +43,9 @@ class FormPeer : public WidgetPeer {
   virtual std::unique_ptr<WidgetPeer> CreateButton() = 0;
   virtual std::unique_ptr<EditPeer> CreateEdit() = 0;
   virtual void SetFocusOrder(const std::vector<WidgetPeer*>& order) = 0;
+  // `label` names `control` for assistive technology (a screen reader reads the label's caption
+  // as the control's name). Called after SetFocusOrder, which it must not change.
+  virtual void SetLabelFor(WidgetPeer& /*label*/, WidgetPeer& /*control*/) {}
   virtual void Show(bool centerOnScreen) = 0;
   virtual void Close() = 0;
   virtual bool Visible() const = 0;

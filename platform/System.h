@@ -29,6 +29,20 @@ struct OsVersionInfo {
   std::string csdVersion;  // the service-pack text
 };
 
+// The kind of system the program runs on, which decides how the program names it.
+enum class OsFamily { Windows, Linux };
+OsFamily RunningOsFamily();
+
+// Linux: the text of the system's os-release file (/etc/os-release, else /usr/lib/os-release),
+// read only when it is a regular text file of at most kOsReleaseLimit bytes; absent when neither
+// is, and on Windows.
+inline constexpr std::size_t kOsReleaseLimit = 64 * 1024;
+std::optional<std::string> OsReleaseText();
+
+// Linux: the kernel release uname reports ("6.1.0-18-amd64"); "" when it cannot say, and on
+// Windows.
+std::string KernelRelease();
+
 // The running Windows version (GetVersionExA); absent when the call fails, and on Linux, which
 // is none of the platforms the program can name.
 std::optional<OsVersionInfo> OsVersion();

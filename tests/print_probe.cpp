@@ -9,24 +9,20 @@
 // Prints "printed N" and exits 0, or prints an exception's message and exits 1.
 #include "platform/Printer.h"
 #include "tests/support/ProbeApplication.h"
+#include "ui/Report.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
-// Code page 1252 text: 0xF1 is n with tilde, 0x80 the euro sign.
-const std::vector<std::pair<int, std::string>> kLines = {
-    {200, "Computer Name: PROBE-PC"},
-    {400, "Company  Name: Ca\xF1on \x80 Ltd"},
-    {600, "OS       Name: Microsoft Windows XP"},
-    {800, "Finger  Print: 0A1B2C"},
-};
+// The report the program builds, of fixed values. Code page 1252 text: 0xF1 is n with tilde,
+// 0x80 the euro sign.
+const tavrel::Report kReport = tavrel::BuildReport(
+    {"PROBE-PC", "Ca\xF1on \x80 Ltd", "Windows XP", tavrel::platform::OsFamily::Windows, "0A1B2C"});
 
 struct Options {
   int jobs = 1;
@@ -60,10 +56,10 @@ void PrintJob(const Options& options, bool first) {
   printer.BeginDoc();
   printer.SetFontName("Courier New");
   int drawn = 0;
-  for (const auto& [y, text] : kLines) {
+  for (const auto& line : kReport) {
     if (first && drawn == options.failAfter)
       throw std::runtime_error("probe failure after line " + std::to_string(drawn));
-    printer.PrintText(200, y, text);
+    printer.PrintText(line.x, line.y, line.text);
     ++drawn;
   }
   if (options.holdBeforeEnd) {

@@ -1,7 +1,9 @@
 // Tests of the command line: which options are accepted and what they print.
 #include "app/CommandLine.h"
 #include "app/Commands.h"
+#include "exeinfo/ExeInfo.h"
 #include "fingerprint/Fingerprint.h"
+#include "platform/System.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +39,12 @@ TEST(CommandLine, ReportHasThePrintedLines) {
   const std::string code = GetMachineFingerprint();
   EXPECT_EQ(report.rfind("Computer Name: ", 0), 0u) << report;
   EXPECT_NE(report.find("\nCompany  Name: "), std::string::npos) << report;
-  EXPECT_NE(report.find("\nOS       Name: Microsoft "), std::string::npos) << report;
+  // Only on Microsoft's systems does the maker's word come before the system's name.
+  const std::string maker =
+      platform::RunningOsFamily() == platform::OsFamily::Windows ? "Microsoft " : "";
+  EXPECT_NE(report.find("\nOS       Name: " + maker + TExeInfo(nullptr).OSName() + "\n"),
+            std::string::npos)
+      << report;
   EXPECT_TRUE(report.ends_with("\nFinger  Print: " + code + "\n")) << report;
 }
 

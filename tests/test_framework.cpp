@@ -191,6 +191,13 @@ TEST_F(FormLoading, RejectsFaultsWithTheirLine) {
       {"object Test: TTestForm\nobject Edit1: TEdit\nobject Edit1: TEdit\n",
        "test:3: a second component named Edit1"},
       {"object Test: TTestForm\n", "test:1: the form's Edit1 is not described"},
+      {"object Test: TTestForm\nobject L: TLabel\n  FocusControl = Nobody\nobject Edit1: TEdit\n",
+       "test:3: no control named 'Nobody'"},
+      {"object Test: TTestForm\nobject L: TLabel\n  FocusControl = L\nobject Edit1: TEdit\n",
+       "test:3: a label names a control of its own form"},
+      {"object Test: TTestForm\nobject L: TLabel\n  FocusControl = \"Edit1\"\nobject Edit1: "
+       "TEdit\n",
+       "test:3: 'FocusControl' takes a component name"},
   };
   for (const auto& c : cases) {
     TTestForm& form = NewForm();
@@ -201,6 +208,20 @@ TEST_F(FormLoading, RejectsFaultsWithTheirLine) {
       EXPECT_STREQ(error.what(), c.message);
     }
   }
+}
+
+// A label may name a control described after it; naming it changes no focus order.
+TEST_F(FormLoading, LabelNamesAControlDescribedLater) {
+  TTestForm& form = NewForm();
+  form.LoadDescription(
+      "object Test: TTestForm\nobject L: TLabel\n  Caption = \"Code:\"\n  FocusControl = Edit1\n"
+      "object Edit1: TEdit\n  TabOrder = 0\n",
+      "test");
+  auto* label = dynamic_cast<TLabel*>(form.FindComponent("L"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->FocusControl(), form.Edit1);
+  EXPECT_EQ(std::get<std::string>(label->GetProperty("FocusControl")), "Edit1");
+  EXPECT_EQ(form.FocusOrder(), std::vector<TControl*>{form.Edit1});
 }
 
 TEST_F(FormLoading, TabPositionsInsertAndMoveTheRestAlong) {
@@ -242,6 +263,7 @@ TEST(Framework, ShippedDescriptionsLoad) {
   EXPECT_EQ(form->Edit1->Text().size(), 6u);  // FormCreate replaced "N/A" with the code
   EXPECT_EQ(form->Label5->GetCursor(), Cursor::HandPoint);
   EXPECT_TRUE(form->Label1->GetFont().bold);
+  EXPECT_EQ(form->Label1->FocusControl(), form->Edit1);  // a screen reader's name for the code
   EXPECT_EQ(form->Button4->GetFont(), form->GetFont());  // buttons use the window's font
   ASSERT_NE(form->ExeInfo1, nullptr);
   EXPECT_EQ(form->ExeInfo1->Owner(), form);

@@ -27,8 +27,23 @@ check code 0 '^[0-9A-F]{6}$' --code
 code="$("${program[@]}" --code | tr -d '\r')"
 check report 0 "^Computer Name: .*
 Company  Name: .*
-OS       Name: Microsoft .*
+OS       Name: .*
 Finger  Print: $code\$" --report
+# Line 3: the maker's word only on Windows; on Linux the name the system's os-release gives.
+line3="$("${program[@]}" --report | tr -d '\r' | sed -n 3p)"
+if [[ "${program[0]}" == *wine-run.sh ]]; then
+  [[ "$line3" =~ ^OS\ {7}Name:\ Microsoft\ [^\ ] ]]
+else
+  pretty="$(sh -c 'if [ -r /etc/os-release ]; then . /etc/os-release; else . /usr/lib/os-release; fi
+    printf %s "$PRETTY_NAME"')"
+  [ -n "$pretty" ] && [ "$line3" = "OS       Name: $pretty" ]
+fi
+if [ $? -eq 0 ]; then
+  echo "ok   report-os-name"
+else
+  echo "FAIL report-os-name: line 3 is '$line3'"
+  failures=$((failures + 1))
+fi
 check details 0 "^Volume: .*
 File system: .*
 Serial: +[0-9A-F]{4}-[0-9A-F]{4}

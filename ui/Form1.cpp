@@ -5,6 +5,7 @@
 #include "fingerprint/Fingerprint.h"
 #include "platform/Printer.h"
 #include "platform/Shell.h"
+#include "platform/System.h"
 #include "ui/Report.h"
 
 namespace tavrel {
@@ -56,13 +57,10 @@ void TForm1::Button4Click() {
   platform::Printer printer;  // aborts the job if anything below fails
   printer.BeginDoc();
   printer.SetFontName("Courier New");
-  const auto print = [&](const ReportLine& line, const std::string& value) {
-    printer.PrintText(line.x, line.y, line.caption + value);
-  };
-  print(kReportLines[0], ExeInfo1->ComputerName());
-  print(kReportLines[1], ExeInfo1->CompanyName());
-  print(kReportLines[2], ExeInfo1->OSName());
-  print(kReportLines[3], Edit1->Text());
+  const Report report =
+      BuildReport({ExeInfo1->ComputerName(), ExeInfo1->CompanyName(), ExeInfo1->OSName(),
+                   platform::RunningOsFamily(), Edit1->Text()});
+  for (const ReportLine& line : report) printer.PrintText(line.x, line.y, line.text);
   printer.EndDoc();
 }
 

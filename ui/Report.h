@@ -1,24 +1,36 @@
 // The printed report: four captioned lines at fixed device positions.
 #pragma once
 
+#include "platform/System.h"
+
 #include <array>
+#include <string>
 
 namespace tavrel {
 
 struct ReportLine {
   int x;  // device pixels from the left of the printable area
   int y;  // device pixels from its top
-  const char* caption;
+  std::string text;
+};
+
+using Report = std::array<ReportLine, 4>;
+
+// What the report says, as read at the moment it is made.
+struct ReportValues {
+  std::string computerName;
+  std::string companyName;
+  std::string osName;
+  platform::OsFamily osFamily = platform::OsFamily::Windows;
+  std::string code;  // the edit box's text, or the machine code when there is no window
 };
 
 // Top to bottom: computer name, publisher, system, machine code. Every caption is 15
-// characters, so in a fixed-pitch face the values line up; the third names the maker before
-// the system's name.
-inline constexpr std::array<ReportLine, 4> kReportLines = {{
-    {200, 200, "Computer Name: "},
-    {200, 400, "Company  Name: "},
-    {200, 600, "OS       Name: Microsoft "},
-    {200, 800, "Finger  Print: "},
-}};
+// characters, so in a fixed-pitch face the values line up. Only Microsoft's systems have the
+// maker's word before their name ("Microsoft Windows XP"); a Linux system's name is its own.
+Report BuildReport(const ReportValues& values);
+
+// The report's lines as text, each ending in a newline, as --report prints them.
+std::string ReportText(const Report& report);
 
 }  // namespace tavrel

@@ -1,10 +1,18 @@
 // Live facts about the computer and the running program on Linux.
 #include "platform/System.h"
 
+#include "platform/posix/TextFile.h"
+#include "platform/posix/UniqueFd.h"
+
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace tavrel::platform {
@@ -33,6 +41,44 @@ void RenameComputer(std::string_view name) {
   const auto buffer = ComputerNameBuffer(name);
   const int result = ::sethostname(buffer.data(), std::string_view(buffer.data()).size());
   static_cast<void>(result);  // as on Windows, a refused rename passes silently
+}
+
+std::optional<std::string> ReadTextFile(const char* path, std::size_t limit) {
+  // Non-blocking, so that opening a FIFO put in the file's place does not wait for a writer.
+  const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > limit) return std::nullopt;
+  // The size is checked again while reading: the file may grow in between.
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+    if (text.size() > limit) return std::nullopt;
+  }
+  if (std::memchr(text.data(), '\0', text.size())) return std::nullopt;  // binary, not text
+  return text;
+}
+
+OsFamily RunningOsFamily() {
+  return OsFamily::Linux;
+}
+
+std::optional<std::string> OsReleaseText() {
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"})
+    if (auto text = ReadTextFile(path, kOsReleaseLimit)) return text;
+  return std::nullopt;
+}
+
+std::string KernelRelease() {
+  utsname system{};
+  if (::uname(&system) != 0) return {};
+  return std::string(system.release, strnlen(system.release, sizeof system.release));
 }
 
 std::optional<OsVersionInfo> OsVersion() {

@@ -2,6 +2,8 @@
 #include "platform/Peer.h"
 #include "platform/Text.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -105,6 +107,7 @@ class ClickLabel : public QLabel {
  public:
   using QLabel::QLabel;
   std::function<void()> clicked;
+  bool clickable = false;  // it has a handler of its own: a link, to assistive technology
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -128,6 +131,7 @@ class LabelPeer : public QtPeer<WidgetPeer, ClickLabel> {
   }
   void SetText(const std::string& text) override { widget_->setText(ToQt(text)); }
   std::string Text() const override { return FromQt(widget_->text()); }
+  void SetClickable(bool clickable) override { widget_->clickable = clickable; }
 };
 
 class ButtonPeer : public QtPeer<WidgetPeer, QPushButton> {
@@ -214,6 +218,49 @@ class Window : public QWidget {
   }
 };
 
+// What assistive technology (AT-SPI) sees of a label: its caption as text or, when it has a
+// handler, a link named by its caption that it can press. Qt asks once, when the label is made,
+// before the form binds a handler, so the role follows the label as it is now.
+class LabelAccessible : public QAccessibleWidget {
+ public:
+  explicit LabelAccessible(ClickLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+  QAccessible::Role role() const override {
+    return Label()->clickable ? QAccessible::Link : QAccessible::StaticText;
+  }
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return Label()->text();
+    return QAccessibleWidget::text(kind);
+  }
+  QStringList actionNames() const override {
+    return Label()->clickable ? QStringList{pressAction()} : QStringList{};
+  }
+  void doAction(const QString& action) override {
+    if (action == pressAction() && Label()->clickable && Label()->clicked) Label()->clicked();
+  }
+  // A label that names a control says so, as Qt's own label interface does.
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto related = QAccessibleWidget::relations(match);
+    if ((match & QAccessible::Labelled) && Label()->buddy())
+      if (QAccessibleInterface* buddy = QAccessible::queryAccessibleInterface(Label()->buddy()))
+        related.append({buddy, QAccessible::Labelled});
+    return related;
+  }
+
+ private:
+  ClickLabel* Label() const { return static_cast<ClickLabel*>(widget()); }
+};
+
+// Our labels and windows have no meta-objects of their own, so Qt asks for them as a QLabel and
+// a QWidget.
+QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
+  if (auto* label = dynamic_cast<ClickLabel*>(object)) return new LabelAccessible(label);
+  // The main window is a frame named by its title (a plain QWidget would be a filler).
+  if (auto* window = dynamic_cast<Window*>(object))
+    return new QAccessibleWidget(window, QAccessible::Window);
+  return nullptr;
+}
+
 // The outer size the stored bounds give includes a Windows frame; the client area is what the
 // controls were laid out in, so the window keeps that and lets the window manager add its own.
 constexpr int kFrameWidth = 8;
@@ -253,6 +300,11 @@ class WindowPeer : public QtPeer<FormPeer, Window> {
       if (previous) QWidget::setTabOrder(previous, current);
       previous = current;
     }
+  }
+  void SetLabelFor(WidgetPeer& label, WidgetPeer& control) override {
+    // Qt's accessibility names a widget after the label whose buddy it is.
+    if (auto* l = dynamic_cast<QLabel*>(dynamic_cast<HasWidget&>(label).Widget()))
+      l->setBuddy(dynamic_cast<HasWidget&>(control).Widget());
   }
   void Show(bool centerOnScreen) override {
     if (centerOnScreen) {
@@ -296,6 +348,7 @@ bool Initialize() {
   gApplication = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName("Tavrel");
   QGuiApplication::setDesktopFileName("es.tavrel.Tavrel");  // links the window to its desktop entry
+  QAccessible::installFactory(AccessibleFor);
   return true;
 }
 

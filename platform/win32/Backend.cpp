@@ -259,6 +259,17 @@ class WindowPeer : public FormPeer {
     }
   }
 
+  void SetLabelFor(WidgetPeer& label, WidgetPeer& control) override {
+    // Accessibility (MSAA) names an edit box after the static text just before it in the child
+    // order; the dialog manager tabs over statics, so moving the label keeps the focus order.
+    HWND labelWindow = HandleOf(&label), controlWindow = HandleOf(&control);
+    if (!labelWindow || !controlWindow) return;
+    HWND before = ::GetWindow(controlWindow, GW_HWNDPREV);
+    if (before == labelWindow) return;
+    ::SetWindowPos(labelWindow, before ? before : HWND_TOP, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+
   void Show(bool centerOnScreen) override {
     if (!state_.shown) {
       state_.shown = true;

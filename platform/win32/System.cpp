@@ -46,6 +46,18 @@ void RenameComputer(std::string_view name) {
   ::SetComputerNameA(buffer.data());
 }
 
+OsFamily RunningOsFamily() {
+  return OsFamily::Windows;
+}
+
+std::optional<std::string> OsReleaseText() {
+  return std::nullopt;
+}
+
+std::string KernelRelease() {
+  return {};
+}
+
 std::optional<OsVersionInfo> OsVersion() {
   OSVERSIONINFOA info{};
   static_assert(sizeof info == 148, "the record the program hands to GetVersionExA");

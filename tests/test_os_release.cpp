@@ -1,0 +1,123 @@
+// Tests of the os-release reader and the Linux system's name made from it, on fixture files.
+#include "exeinfo/ExeInfo.h"
+#include "exeinfo/OsName.h"
+#include "exeinfo/OsRelease.h"
+#include "platform/System.h"
+#include "platform/posix/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace tavrel {
+namespace {
+
+const std::string kData = TAVREL_TEST_DATA "/os-release/";
+
+std::string Fixture(const std::string& name) {
+  return platform::ReadTextFile((kData + name).c_str(), platform::kOsReleaseLimit).value_or("");
+}
+
+TEST(OsRelease, NameOfEachFixture) {
+  const struct {
+    const char* file;
+    std::string name;
+  } cases[] = {
+      {"debian-12", "Debian GNU/Linux 12 (bookworm)"},
+      {"quoting", "Plain Name One Two"},
+      {"comments", "Indented Linux 7"},  // an empty PRETTY_NAME counts as none
+      {"crlf", "Windows Written 2"},
+      {"not-assignments", "Sound Linux"},
+      {"last-wins", "Second"},
+      {"name-only", "Minimal"},
+      {"empty", "Linux 6.1.0-test"},
+      {"binary", "Linux 6.1.0-test"},
+      // The program's code page has e acute, not omega; a byte that is no UTF-8 is a "?" too.
+      {"utf8", "Caf\xE9 ? Linux ? end"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LinuxOsName(ParseOsRelease(Fixture(c.file)), "6.1.0-test"), c.name) << c.file;
+}
+
+TEST(OsRelease, QuotingAndEscapes) {
+  const auto fields = ParseOsRelease(Fixture("quoting"));
+  const std::map<std::string, std::string> expected = {
+      {"NAME", "Say \"hi\" to $HOME, \\ and `x` \\n"},
+      {"ID", "it\\s $literal"},
+      {"VERSION_ID", "1.2.3 beta"},
+      {"PRETTY_NAME", "Plain Name One Two"},
+  };
+  EXPECT_EQ(fields, expected);
+}
+
+TEST(OsRelease, FallsBackStepByStep) {
+  using Fields = std::map<std::string, std::string>;
+  const struct {
+    Fields fields;
+    const char* kernel;
+    const char* name;
+  } cases[] = {
+      {{{"PRETTY_NAME", "P"}, {"NAME", "N"}, {"VERSION_ID", "1"}}, "k", "P"},
+      {{{"NAME", "N"}, {"VERSION_ID", "1"}}, "k", "N 1"},
+      {{{"VERSION_ID", "1"}}, "6.1.0-18-amd64", "Linux 6.1.0-18-amd64"},
+      {{}, "", "Linux"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LinuxOsName(c.fields, c.kernel), c.name) << c.name;
+}
+
+// The file is read from outside the program: only small regular text files are taken.
+TEST(OsRelease, ReaderRefusesWhatIsNotASmallTextFile) {
+  const std::string dir = ::testing::TempDir() + "tavrel-os-release/";
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  const auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(dir + name, std::ios::binary) << bytes;
+    return dir + name;
+  };
+  const std::string line = "PRETTY_NAME=\"Big\"\n";
+  std::string atLimit;
+  while (atLimit.size() + line.size() <= platform::kOsReleaseLimit) atLimit += line;
+  atLimit.resize(platform::kOsReleaseLimit, '#');
+  const struct {
+    std::string path;
+    bool read;
+  } cases[] = {
+      {write("at-limit", atLimit), true},
+      {write("over-limit", atLimit + "\n"), false},
+      {write("binary", std::string("NAME=x\n\0\n", 9)), false},
+      {dir, false},
+      {dir + "missing", false},
+      {"/dev/zero", false},
+  };
+  ASSERT_EQ(std::system(("mkfifo '" + dir + "fifo'").c_str()), 0);
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::ReadTextFile(c.path.c_str(), platform::kOsReleaseLimit).has_value(), c.read)
+        << c.path;
+  // A FIFO is refused at once, not waited on for a writer.
+  EXPECT_FALSE(platform::ReadTextFile((dir + "fifo").c_str(), platform::kOsReleaseLimit));
+}
+
+// The running system's name is the one its own shell reads from the file.
+TEST(OsRelease, LiveNameIsTheSystemsOwn) {
+  const char* command =
+      "sh -c 'if [ -r /etc/os-release ]; then . /etc/os-release; else . /usr/lib/os-release; fi; "
+      "printf %s \"$PRETTY_NAME\"'";
+  std::string shell;
+  {
+    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command, "r"), ::pclose);
+    ASSERT_TRUE(pipe);
+    char chunk[256];
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe.get()))
+      shell.append(chunk, got);
+  }
+  if (shell.empty()) GTEST_SKIP() << "this system's os-release has no PRETTY_NAME";
+  const TExeInfo info(nullptr);
+  EXPECT_EQ(info.OSName(), shell);
+  EXPECT_EQ(info.OSName().find("Microsoft"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavrel
