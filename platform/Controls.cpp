@@ -334,7 +334,7 @@ const ClassInfo& TLabel::StaticClass() {
               name.empty() || !label.Owner() ? nullptr : label.Owner()->FindComponent(name);
           auto* control = dynamic_cast<TControl*>(found);
           if (!name.empty() && !control)
-            throw std::invalid_argument("no control named '" + name + "'");
+            throw InvalidArgument("no control named '" + name + "'");
           label.SetFocusControl(control);
         }}},
       [](TComponent* owner) { return std::make_unique<TLabel>(owner); }};
@@ -343,7 +343,7 @@ const ClassInfo& TLabel::StaticClass() {
 
 void TLabel::SetFocusControl(TControl* control) {
   if (control && (control == this || control->Parent() != Parent() || !Parent()))
-    throw std::invalid_argument("a label names a control of its own form");
+    throw InvalidArgument("a label names a control of its own form");
   focusControl_ = control;
   if (control && Peer() && control->Peer())
     Parent()->Peer()->SetLabelFor(*Peer(), *control->Peer());
