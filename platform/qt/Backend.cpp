@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,7 +228,13 @@ class WindowPeer : public QtPeer<FormPeer, Window> {
     widget_->closed = [this] {
       if (onClosed) onClosed();
     };
-    const QIcon icon(":/tavrel/icon.png");
+    // The sizes a window manager shows; the desktop entry's icon theme has the large ones.
+    // Decoding the 256-pixel picture took most of the window's start-up beyond Qt's own.
+    QIcon icon;
+    for (const int size : {32, 48, 64, 128}) {
+      const QString file = QString(":/tavrel/icon-%1.png").arg(size);
+      if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+    }
     if (!icon.isNull()) widget_->setWindowIcon(icon);
   }
   void SetBounds(const Bounds& b) override {
