@@ -57,7 +57,11 @@ png_size() {
 
 # module_answer FILE ENTRY: the interface version and stamp that a module's entry point returns.
 module_answer() {
-  /usr/bin/python3 - "$1" "$2" <<'PYTHON' 2>&1
+  # A sanitizer build's module needs its runtime loaded before anything else in the process.
+  local runtime
+  runtime="$(ldd "$1" | awk '$1 ~ /^libasan\.so/ { print $3 }')"
+  LD_PRELOAD="$runtime" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+    /usr/bin/python3 - "$1" "$2" <<'PYTHON' 2>&1
 import ctypes, sys
 class Info(ctypes.Structure):
     _fields_ = [("version", ctypes.c_uint32), ("stamp", ctypes.c_char_p), ("backend", ctypes.c_void_p)]
