@@ -33,7 +33,15 @@ int main(int argc, char** argv) {
   const auto parsed = tavrel::ParseCommandLine({argv + 1, argv + argc});
   if (parsed.command != tavrel::Command::Window) return RunOption(parsed);
 
-  if (!Application().Initialize()) {
+  bool canShow = false;
+  try {
+    canShow = Application().Initialize();
+  } catch (const std::exception& error) {
+    // Linux: the window module is missing, damaged or from another build.
+    std::fprintf(stderr, "tavrel: %s\n", tavrel::platform::ConsoleText(error.what()).c_str());
+    return 1;
+  }
+  if (!canShow) {
     // Without a display the program still does its main job.
     std::puts(tavrel::GetMachineFingerprint().c_str());
     std::puts("(no display: the window cannot be shown, so the machine code is printed)");

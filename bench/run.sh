@@ -31,6 +31,8 @@ results="$root/build/bench-results"
 probe="$bench_linux/startup-probe"
 minimal_qt="$bench_linux/minimal-qt"
 minimal_win32="$bench_win32/minimal-win32.exe"
+# The Windows reference: the minimal window with the program's manifest (common controls 6).
+minimal_win32_manifest="$bench_win32/minimal-win32-manifest.exe"
 
 for file in "$linux_program" "$windows_program" "$wine_run"; do
   [ -e "$file" ] || { echo "bench: $file is missing; build both presets first" >&2; exit 1; }
@@ -49,6 +51,8 @@ mkdir -p "$results/output" "$results/programs"
 # Copies of the programs, so that a rebuild of build/linux or build/win32 during the run can neither
 # change nor remove what is measured.
 cp "$linux_program" "$windows_program" "$results/programs/"
+# The Linux program loads its window and printing modules from its own folder.
+cp "$(dirname "$linux_program")"/tavrel-*.so "$results/programs/"
 linux_program="$results/programs/$(basename "$linux_program")"
 windows_program="$results/programs/$(basename "$windows_program")"
 state="$(mktemp -d)"
@@ -126,17 +130,20 @@ fi
 "$wine_run" "$bench_win32/desktop-keeper.exe" </dev/null >"$state/keeper.log" 2>&1 &
 keeper_pid=$!
 
-# What the start-up gaps are made of: the shared libraries the program needs beyond the minimal Qt
-# window's, and all of them, loaded into the minimal window and into a program that does nothing.
-needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort; }
-extra_libraries="$(comm -23 <(needed "$linux_program") <(needed "$minimal_qt") | paste -sd' ')"
+# What the start-up gaps are made of: the shared libraries the program and its window module need
+# beyond the minimal Qt window's, loaded into the minimal window; and the program's own, without
+# the modules, loaded into a program that does nothing (the floor of `--code`).
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u; }
+window_module="$(dirname "$linux_program")/tavrel-window.so"
+extra_libraries="$(comm -23 <(cat <(needed "$linux_program") <(needed "$window_module") | sort -u) \
+  <(needed "$minimal_qt") | paste -sd' ')"
 all_libraries="$(needed "$linux_program" | paste -sd' ')"
 
 # Each case: name, then how the probe runs it. All of a platform's cases run in one round, their
 # order rotating from round to round, so that drift in the machine's load hits them alike.
 # LD_PRELOAD reaches the program through the probe, which starts it with its own environment.
 linux_cases=(tavrel minimal-qt tavrel-code minimal-qt-libraries nothing-libraries)
-wine_cases=(Tavrel.exe minimal-win32.exe minimal-win32-imports.exe)
+wine_cases=(Tavrel.exe minimal-win32-manifest.exe minimal-win32.exe minimal-win32-imports.exe)
 run_case() {
   local out="$results/output/$1"
   case "$1" in
@@ -148,7 +155,7 @@ run_case() {
     nothing-libraries) LD_PRELOAD="$all_libraries" "$probe" --output "$out" -- /bin/true ;;
     Tavrel.exe) "$probe" --title "$title" --output "$out" -- "$wine_run" "$windows_program" ;;
     minimal-win32.exe) "$probe" --title "$title" --output "$out" -- "$wine_run" "$minimal_win32" ;;
-    minimal-win32-imports.exe)
+    minimal-win32-manifest.exe | minimal-win32-imports.exe)
       "$probe" --title "$title" --output "$out" -- "$wine_run" "$bench_win32/$1" ;;
   esac
 }
@@ -218,11 +225,13 @@ minimal_exe_bytes="$(stat -c %s "$minimal_win32")"
 {
   echo "| measurement | Tavrel | minimal reference | ratio | target | met |"
   echo "| --- | --- | --- | --- | --- | --- |"
-  row "Linux: start → window mapped" tavrel minimal-qt 3 1.15
-  row "Linux: peak memory (max RSS)" tavrel minimal-qt 4 1.10
-  row "Wine: start → window mapped" Tavrel.exe minimal-win32.exe 3 1.15
-  row "Wine: peak memory (max RSS)" Tavrel.exe minimal-win32.exe 4 1.10
-  row "\`tavrel --code\` start → exit, against the minimal Qt window's start" tavrel-code minimal-qt 3 0.50
+  row "Linux: start → window mapped" tavrel minimal-qt 3 1.10
+  row "Linux: peak memory (max RSS)" tavrel minimal-qt 4 1.08
+  row "Wine: start → window mapped (reference with the program's manifest)" Tavrel.exe \
+    minimal-win32-manifest.exe 3 1.10
+  row "Wine: peak memory (max RSS) (reference with the program's manifest)" Tavrel.exe \
+    minimal-win32-manifest.exe 4 1.05
+  row "\`tavrel --code\` start → exit, against the minimal Qt window's start" tavrel-code minimal-qt 3 0.10
   # The size goal is the 32-bit program's, the one users get.
   awk -v b="$exe_bytes" -v m="$minimal_exe_bytes" -v w="$windows_preset" 'BEGIN {
     printf "| Tavrel.exe (%s) size | %.1f KiB (%d bytes) | %.1f KiB | — | %s | %s |\n",
@@ -234,16 +243,18 @@ minimal_exe_bytes="$(stat -c %s "$minimal_win32")"
   echo "| run | start | ratio | peak memory | ratio |"
   echo "| --- | --- | --- | --- | --- |"
   part "Linux: minimal Qt window" minimal-qt minimal-qt
-  part "Linux: minimal Qt window, with the program's other libraries loaded ($extra_libraries)" \
+  part "Linux: minimal Qt window, with the other libraries of the program and its window module loaded ($extra_libraries)" \
     minimal-qt-libraries minimal-qt
   part "Linux: tavrel" tavrel minimal-qt
-  part "Linux: a program that does nothing, with all of tavrel's libraries loaded" \
+  part "Linux: a program that does nothing, with the libraries tavrel itself links loaded ($all_libraries)" \
     nothing-libraries minimal-qt
   part "Linux: \`tavrel --code\`" tavrel-code minimal-qt
-  part "Wine: minimal Win32 window" minimal-win32.exe minimal-win32.exe
-  part "Wine: minimal Win32 window with the program's manifest (common controls 6) and shell32" \
-    minimal-win32-imports.exe minimal-win32.exe
-  part "Wine: Tavrel.exe" Tavrel.exe minimal-win32.exe
+  part "Wine: minimal Win32 window with the program's manifest (common controls 6)" \
+    minimal-win32-manifest.exe minimal-win32-manifest.exe
+  part "Wine: minimal Win32 window without a manifest" minimal-win32.exe minimal-win32-manifest.exe
+  part "Wine: minimal Win32 window with the program's manifest and shell32" \
+    minimal-win32-imports.exe minimal-win32-manifest.exe
+  part "Wine: Tavrel.exe" Tavrel.exe minimal-win32-manifest.exe
   echo
   echo "Medians of $runs runs, quartiles in brackets; $(date -u +%Y-%m-%d), $(nproc) cores" \
     "($(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)), load average" \

@@ -11,6 +11,10 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window and printing modules, where the program looks for them (platform/CMakeLists.txt).
+# Loaded, not run: no execute permission.
+install(TARGETS tavrel_window tavrel_print LIBRARY DESTINATION ${TAVREL_MODULE_INSTALL_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/es.tavrel.Tavrel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The start-menu entry names its icon "tavrel"; the desktop looks it up in the hicolor theme.
@@ -45,8 +49,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAVREL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TAVREL_WEB_ADDRESS}")
-# The libraries the program links (Qt 6, libblkid, libcups, libxcb) become the dependencies, with
-# the versions dpkg-shlibdeps reads from the installed packages' symbol files.
+# The libraries the program and its modules link (Qt 6, libblkid, libcups, libxcb) become the
+# dependencies, with the versions dpkg-shlibdeps reads from the installed packages' symbol files.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The link label hands its address to xdg-open; the program works without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)

@@ -111,6 +111,8 @@ cmd_corrupt_version() {
     "no_sections|Updated at run-time"
   )
   local entry how company copy out
+  # The copies load the window module from their own folder, as the program does.
+  cp "$(dirname "$program")"/tavrel-*.so "$gui_work/"
   for entry in "${cases[@]}"; do
     how="${entry%%|*}"
     company="${entry#*|}"

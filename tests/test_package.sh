@@ -4,7 +4,8 @@
 # lays out, and that the installed program gives the same answers as the build's own; that the
 # manual page, the copyright file, the changelog and the AppStream metadata agree with the program.
 # Usage: test_package.sh deb|install BUILD_DIR PROGRAM VERSION
-# CMAKE_COMMAND and CPACK_COMMAND name the tools (default: cmake and cpack on the PATH).
+# CMAKE_COMMAND and CPACK_COMMAND name the tools (default: cmake and cpack on the PATH);
+# TAVREL_MODULE_DIR the modules' folder under the prefix (default lib/tavrel).
 set -uo pipefail
 if [ $# -ne 4 ]; then
   echo "usage: $0 deb|install BUILD_DIR PROGRAM VERSION" >&2
@@ -13,6 +14,7 @@ fi
 mode="$1" build_dir="$2" program="$3" version="$4"
 cmake_command="${CMAKE_COMMAND:-cmake}"
 cpack_command="${CPACK_COMMAND:-cpack}"
+module_dir="${TAVREL_MODULE_DIR:-lib/tavrel}"
 failures=0
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -30,6 +32,8 @@ indent() { sed 's/^/  | /'; }
 # Every file the installation holds, relative to its prefix, and what kind of file it is.
 layout=(
   "bin/tavrel                                    program"
+  "$module_dir/tavrel-window.so   module tavrel_window_module"
+  "$module_dir/tavrel-print.so    module tavrel_print_module"
   "share/applications/es.tavrel.Tavrel.desktop   desktop"
   "share/doc/tavrel/copyright                    copyright"
   "share/doc/tavrel/changelog.gz                 changelog"
@@ -66,6 +70,23 @@ options_in() {
 # license_terms: LICENSE's text after its copyright line, as the copyright file must carry it.
 license_terms() {
   sed -n '/^Copyright (c) /,$p' "$source_dir/LICENSE" | tail -n +2 | sed '/./,$!d'
+}
+
+# module_answer FILE ENTRY: the interface version and stamp that a module's entry point returns.
+module_answer() {
+  # A sanitizer build's module needs its runtime loaded before anything else in the process.
+  local runtime
+  runtime="$(ldd "$1" | awk '$1 ~ /^libasan\.so/ { print $3 }')"
+  LD_PRELOAD="$runtime" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+    /usr/bin/python3 - "$1" "$2" <<'PYTHON' 2>&1
+import ctypes, sys
+class Info(ctypes.Structure):
+    _fields_ = [("version", ctypes.c_uint32), ("stamp", ctypes.c_char_p), ("backend", ctypes.c_void_p)]
+entry = getattr(ctypes.CDLL(sys.argv[1]), sys.argv[2])
+entry.restype = ctypes.POINTER(Info)
+info = entry().contents
+print(info.version, info.stamp.decode(), "backend" if info.backend else "no backend")
+PYTHON
 }
 
 # desktop_key FILE KEY: the value of KEY in the file's [Desktop Entry] group.
@@ -227,6 +248,28 @@ check_tree() {
             indent <<<"$want"
           fi
         done
+        # The window loads its module from the installation; with no display to reach, the
+        # program then prints the code.
+        got="$(QT_QPA_PLATFORM= DISPLAY=:7391 LD_DEBUG=libs "$file" 2>&1)"
+        want="$("$program" --code 2>&1)"
+        if grep -q "calling init: $prefix/$module_dir/tavrel-window.so" <<<"$got" &&
+          grep -qx -- "$want" <<<"$got"; then
+          ok "$label: installed program loads $module_dir/tavrel-window.so"
+        else
+          fail "$label: the installed program's window path did not load its module:"
+          grep -v '^ *[0-9]*:' <<<"$got" | indent
+        fi
+        ;;
+      module)
+        # The installed module answers its entry point as the build's own does.
+        local answer built
+        answer="$(module_answer "$file" "$size")"
+        built="$(module_answer "$(dirname "$program")/$(basename "$path")" "$size")"
+        if [ -n "$answer" ] && [ "$answer" = "$built" ]; then
+          ok "$label: $path answers $size: $answer"
+        else
+          fail "$label: $path answers $size with '$answer', the build's with '$built'"
+        fi
         ;;
     esac
   done

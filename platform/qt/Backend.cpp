@@ -1,4 +1,5 @@
-// The form framework's Qt 6 Widgets backend.
+// The form framework's Qt 6 Widgets backend: the Linux program's window module.
+#include "platform/Module.h"
 #include "platform/Peer.h"
 #include "platform/Text.h"
 
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdlib>
@@ -23,8 +27,6 @@
 
 namespace tavrel::platform {
 namespace {
-
-std::unique_ptr<QApplication> gApplication;
 
 QString ToQt(const std::string& ansi) {
   return QString::fromStdString(AnsiToUtf8(ansi));
@@ -273,7 +275,13 @@ class WindowPeer : public QtPeer<FormPeer, Window> {
     widget_->closed = [this] {
       if (onClosed) onClosed();
     };
-    const QIcon icon(":/tavrel/icon.png");
+    // The sizes a window manager shows; the desktop entry's icon theme has the large ones. The
+    // 256-pixel picture alone cost the window 0.8 MiB, these four together 0.4 MiB.
+    QIcon icon;
+    for (const int size : {32, 48, 64, 128}) {
+      const QString file = QString(":/tavrel/icon-%1.png").arg(size);
+      if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+    }
     if (!icon.isNull()) widget_->setWindowIcon(icon);
   }
   void SetBounds(const Bounds& b) override {
@@ -323,55 +331,62 @@ class WindowPeer : public QtPeer<FormPeer, Window> {
   std::vector<WidgetPeer*> order_;
 };
 
-}  // namespace
-
-namespace backend {
-
-bool Initialize() {
-  // Qt aborts the process when it cannot reach a display, so look first: an explicitly chosen
-  // Qt platform or a Wayland session is trusted, an X display must accept a connection.
-  const char* platformName = std::getenv("QT_QPA_PLATFORM");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  bool hasDisplay = (platformName && *platformName) || (wayland && *wayland);
-  if (!hasDisplay) {
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display) {
-      xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-      hasDisplay = xcb_connection_has_error(connection) == 0;
-      xcb_disconnect(connection);
+// The backend calls of Peer.h and the web-address service, over one QApplication.
+class QtWindowBackend final : public WindowBackend {
+ public:
+  bool Initialize() override {
+    // Qt aborts the process when it cannot reach a display, so look first: an explicitly chosen
+    // Qt platform or a Wayland session is trusted, an X display must accept a connection.
+    const char* platformName = std::getenv("QT_QPA_PLATFORM");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool hasDisplay = (platformName && *platformName) || (wayland && *wayland);
+    if (!hasDisplay) {
+      const char* display = std::getenv("DISPLAY");
+      if (display && *display) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        hasDisplay = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+      }
     }
+    if (!hasDisplay) return false;
+    static int argc = 1;
+    static char name[] = "tavrel";
+    static char* argv[] = {name, nullptr};
+    application_ = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName("Tavrel");
+    QGuiApplication::setDesktopFileName("es.tavrel.Tavrel");  // links the window to its desktop entry
+    QAccessible::installFactory(AccessibleFor);
+    return true;
   }
-  if (!hasDisplay) return false;
-  static int argc = 1;
-  static char name[] = "tavrel";
-  static char* argv[] = {name, nullptr};
-  gApplication = std::make_unique<QApplication>(argc, argv);
-  QApplication::setApplicationName("Tavrel");
-  QGuiApplication::setDesktopFileName("es.tavrel.Tavrel");  // links the window to its desktop entry
-  QAccessible::installFactory(AccessibleFor);
-  return true;
-}
 
-std::unique_ptr<FormPeer> CreateForm() {
-  return std::make_unique<WindowPeer>();
-}
+  std::unique_ptr<FormPeer> CreateForm() override { return std::make_unique<WindowPeer>(); }
 
-void RunMessageLoop() {
-  QApplication::exec();
-}
-void QuitMessageLoop() {
-  QCoreApplication::quit();
-}
+  void RunMessageLoop() override { QApplication::exec(); }
+  void QuitMessageLoop() override { QCoreApplication::quit(); }
 
-void ShowErrorBox(const std::string& caption, const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok,
-                  QApplication::activeWindow());
-  box.exec();
-}
+  void ShowErrorBox(const std::string& caption, const std::string& text) override {
+    QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+  }
 
-void Shutdown() {
-  gApplication.reset();
-}
+  void OpenWebAddress(const std::string& address) override {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(AnsiToUtf8(address)), QUrl::StrictMode));
+  }
 
-}  // namespace backend
+  void Shutdown() override { application_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> application_;
+};
+
+}  // namespace
 }  // namespace tavrel::platform
+
+extern "C" __attribute__((visibility("default"))) const tavrel::platform::WindowModuleInfo*
+tavrel_window_module() {
+  static tavrel::platform::QtWindowBackend backend;
+  static const tavrel::platform::WindowModuleInfo info{tavrel::platform::kModuleInterfaceVersion,
+                                                       TAVREL_MODULE_STAMP, &backend};
+  return &info;
+}

@@ -1,7 +1,8 @@
-// Print jobs on Linux: Qt draws the page as the default CUPS printer's PDF, libcups queues it.
-#include "platform/Printer.h"
-
+// Print jobs on Linux, the program's printing module: Qt draws the page as the default CUPS
+// printer's PDF, libcups queues it.
 #include "platform/Error.h"
+#include "platform/Module.h"
+#include "platform/Printer.h"
 #include "platform/Text.h"
 
 #include <cups/cups.h>
@@ -108,45 +109,44 @@ void CheckServerAnswers() {
   if (!answered) throw Error("The print server " + std::string(cupsServer()) + " does not answer");
 }
 
-}  // namespace
+// One job at a time on the default printer, as platform/Printer.h describes.
+class QtPrinter final : public PrinterPeer {
+ public:
+  ~QtPrinter() override { Discard(); }
+  void BeginDoc() override;
+  void SetFontName(const std::string& face) override;
+  void PrintText(int x, int y, const std::string& text) override;
+  void EndDoc() override;
+  void Abort() override { Discard(); }
+  bool Printing() const override { return painter_ != nullptr; }
 
-struct Printer::Impl {
-  std::string face;
-  std::string printerName;
+ private:
+  std::string face_;
+  std::string printerName_;
   // Declared in this order so the painter is gone before the printer, and both before the file.
-  std::unique_ptr<QTemporaryFile> file;
-  std::unique_ptr<QPrinter> printer;
-  std::unique_ptr<QPainter> painter;
+  std::unique_ptr<QTemporaryFile> file_;
+  std::unique_ptr<QPrinter> printer_;
+  std::unique_ptr<QPainter> painter_;
 
   void ApplyFont() {
-    QFont font(QString::fromUtf8(AnsiToUtf8(face)));
+    QFont font(QString::fromUtf8(AnsiToUtf8(face_)));
     // Points, which Qt turns into pixels at the printer's resolution.
     font.setPointSize(8);
-    painter->setFont(font);
+    painter_->setFont(font);
   }
 
   void Discard() {
-    if (painter && painter->isActive()) {
-      printer->abort();
-      painter->end();
+    if (painter_ && painter_->isActive()) {
+      printer_->abort();
+      painter_->end();
     }
-    painter.reset();
-    printer.reset();
-    file.reset();
+    painter_.reset();
+    printer_.reset();
+    file_.reset();
   }
 };
 
-Printer::Printer() : impl_(std::make_unique<Impl>()) {}
-
-Printer::~Printer() {
-  impl_->Discard();
-}
-
-bool Printer::Printing() const {
-  return impl_->painter != nullptr;
-}
-
-void Printer::BeginDoc() {
+void QtPrinter::BeginDoc() {
   if (Printing()) throw Error("Printing in progress");
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     throw Error("Printing needs the application object");
@@ -179,45 +179,55 @@ void Printer::BeginDoc() {
   if (!painter->begin(printer.get()))
     throw Error("The printer \"" + name + "\" could not start the job");
 
-  impl_->printerName = name;
-  impl_->file = std::move(file);
-  impl_->printer = std::move(printer);
-  impl_->painter = std::move(painter);
-  impl_->ApplyFont();
+  printerName_ = name;
+  file_ = std::move(file);
+  printer_ = std::move(printer);
+  painter_ = std::move(painter);
+  ApplyFont();
 }
 
-void Printer::SetFontName(const std::string& face) {
-  impl_->face = face;
-  if (Printing()) impl_->ApplyFont();
+void QtPrinter::SetFontName(const std::string& face) {
+  face_ = face;
+  if (Printing()) ApplyFont();
 }
 
-void Printer::PrintText(int x, int y, const std::string& text) {
+void QtPrinter::PrintText(int x, int y, const std::string& text) {
   if (!Printing()) throw Error("Printer is not currently printing");
-  QPainter& painter = *impl_->painter;
+  QPainter& painter = *painter_;
   // drawText places the baseline at the point; the caller's point is the text's top-left.
-  const int ascent = QFontMetrics(painter.font(), impl_->printer.get()).ascent();
+  const int ascent = QFontMetrics(painter.font(), printer_.get()).ascent();
   painter.drawText(QPoint(x, y + ascent), QString::fromUtf8(AnsiToUtf8(text)));
 }
 
-void Printer::EndDoc() {
+void QtPrinter::EndDoc() {
   if (!Printing()) throw Error("Printer is not currently printing");
-  if (!impl_->painter->end()) {
-    impl_->Discard();
-    throw Error("The page for the printer \"" + impl_->printerName + "\" could not be finished");
+  if (!painter_->end()) {
+    Discard();
+    throw Error("The page for the printer \"" + printerName_ + "\" could not be finished");
   }
-  const std::string name = impl_->printerName;
-  QFile file(impl_->file->fileName());
+  const std::string name = printerName_;
+  QFile file(file_->fileName());
   const bool read = file.open(QIODevice::ReadOnly);
   const QByteArray pdf = read ? file.readAll() : QByteArray();
-  impl_->Discard();
+  Discard();
   if (!read || pdf.isEmpty()) throw Error("The page for the printer \"" + name + "\" was lost");
   std::string reason;
   if (QueueJob(name.substr(0, name.find('/')), pdf, reason) == 0)
     throw Error("The printer \"" + name + "\" did not take the job: " + reason);
 }
 
-void Printer::Abort() {
-  impl_->Discard();
-}
+class QtPrintBackend final : public PrintBackend {
+ public:
+  std::unique_ptr<PrinterPeer> CreatePrinter() override { return std::make_unique<QtPrinter>(); }
+};
 
+}  // namespace
 }  // namespace tavrel::platform
+
+extern "C" __attribute__((visibility("default"))) const tavrel::platform::PrintModuleInfo*
+tavrel_print_module() {
+  static tavrel::platform::QtPrintBackend backend;
+  static const tavrel::platform::PrintModuleInfo info{tavrel::platform::kModuleInterfaceVersion,
+                                                      TAVREL_MODULE_STAMP, &backend};
+  return &info;
+}

@@ -1,0 +1,149 @@
+// Loading the window and printing modules with dlopen, from absolute paths in the program's own
+// installation only.
+#include "platform/posix/ModuleLoader.h"
+
+#include "platform/Error.h"
+#include "platform/System.h"
+
+#include "platform/posix/UniqueFd.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace tavrel::platform {
+namespace {
+
+// Set by the build: the version and interface digest, and the install's module folder relative
+// to the executable's.
+constexpr char kOwnStamp[] = TAVREL_MODULE_STAMP;
+constexpr char kRelativeModuleDir[] = TAVREL_MODULE_DIR;
+
+WindowBackend* gWindow = nullptr;
+PrintBackend* gPrint = nullptr;
+
+template <class Backend>
+Backend& Accept(const char* kind, const std::string& path, const ModuleInfo<Backend>* info) {
+  if (!info) throw Error(ModuleErrorText(kind, path, "its entry point answered nothing"));
+  if (auto refusal =
+          ModuleRefusal(info->interfaceVersion, info->stamp, info->backend != nullptr, kOwnStamp))
+    throw Error(ModuleErrorText(kind, path, *refusal));
+  return *info->backend;
+}
+
+bool IsFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// What ModuleImageFault finds in the file at `path`.
+std::optional<std::string> FileFault(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (!fd || ::fstat(fd.get(), &status) != 0) return std::string(std::strerror(errno));
+  std::string head(64 * 1024, '\0');
+  std::size_t filled = 0;
+  while (filled < head.size()) {
+    const ssize_t got = ::read(fd.get(), head.data() + filled, head.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::string(std::strerror(errno));
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  head.resize(filled);
+  return ModuleImageFault(head, static_cast<std::uint64_t>(status.st_size));
+}
+
+template <class Backend>
+Backend& Load(const char* kind, const std::string& fileName, const char* entryName) {
+  const auto folders = ModuleFolders(ExecutablePath(), kRelativeModuleDir);
+  if (folders.empty())
+    throw Error(ModuleErrorText(kind, fileName, "the program's own folder cannot be found"));
+  std::string path;
+  for (const auto& folder : folders) {
+    if (IsFile(folder + "/" + fileName)) {
+      path = folder + "/" + fileName;
+      break;
+    }
+  }
+  if (path.empty()) {
+    std::string reason = "it is missing";
+    if (folders.size() > 1) reason += " (and not in " + folders[1] + " either)";
+    throw Error(ModuleErrorText(kind, folders.front() + "/" + fileName, reason));
+  }
+
+  if (auto fault = FileFault(path)) throw Error(ModuleErrorText(kind, path, *fault));
+  // An absolute path: dlopen searches nothing, neither LD_LIBRARY_PATH nor the current folder.
+  // The module stays loaded until the process ends; Qt cannot be unloaded safely anyway.
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    std::string reason = ::dlerror();
+    // dlerror starts with the path, which the message names already.
+    if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+    throw Error(ModuleErrorText(kind, path, reason));
+  }
+  using Entry = const ModuleInfo<Backend>* (*)();
+  const auto entry = reinterpret_cast<Entry>(::dlsym(handle, entryName));
+  if (!entry)
+    throw Error(ModuleErrorText(kind, path, std::string("it has no entry point ") + entryName));
+  return Accept(kind, path, entry());
+}
+
+}  // namespace
+
+std::optional<std::string> ModuleImageFault(std::string_view head, std::uint64_t fileSize) {
+  ElfW(Ehdr) header;
+  if (head.size() < sizeof header) return "it is too short to be a library";
+  std::memcpy(&header, head.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "it is not a library";
+  ElfW(Ehdr) own{};
+  own.e_ident[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  if (header.e_ident[EI_CLASS] != own.e_ident[EI_CLASS] || header.e_type != ET_DYN)
+    return "it is not a library of this program's kind";
+  const std::uint64_t tableEnd = static_cast<std::uint64_t>(header.e_phoff) +
+                                 std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
+  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 || tableEnd > head.size())
+    return "its program headers are damaged";
+  std::uint64_t needed = 0;
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment;
+    std::memcpy(&segment, head.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
+    const std::uint64_t end = static_cast<std::uint64_t>(segment.p_offset) + segment.p_filesz;
+    if (end < segment.p_offset) return "its program headers are damaged";
+    needed = std::max(needed, end);
+  }
+  if (needed > fileSize)
+    return "it is cut short: " + std::to_string(fileSize) + " of its " + std::to_string(needed) +
+           " bytes are there";
+  return std::nullopt;
+}
+
+WindowBackend& WindowModule() {
+  if (!gWindow)
+    gWindow = &Load<WindowBackend>("window", "tavrel-window.so", "tavrel_window_module");
+  return *gWindow;
+}
+
+PrintBackend& PrintModule() {
+  if (!gPrint) gPrint = &Load<PrintBackend>("printing", "tavrel-print.so", "tavrel_print_module");
+  return *gPrint;
+}
+
+WindowBackend* LoadedWindowModule() {
+  return gWindow;
+}
+
+void UseWindowModule(const WindowModuleInfo& info) {
+  gWindow = &Accept("window", "(linked in)", &info);
+}
+
+void UsePrintModule(const PrintModuleInfo& info) {
+  gPrint = &Accept("printing", "(linked in)", &info);
+}
+
+}  // namespace tavrel::platform

@@ -1,0 +1,160 @@
+// The module loader's rules: which folders modules come from, which modules are refused, and
+// what the user is told.
+#include "platform/Error.h"
+#include "platform/Module.h"
+#include "platform/posix/ModuleLoader.h"
+
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel::platform {
+namespace {
+
+TEST(ModuleFolders, OnlyAbsoluteFoldersOfTheProgramsOwnInstallation) {
+  struct Case {
+    const char* executable;
+    const char* relative;
+    std::vector<std::string> folders;
+  };
+  const Case cases[] = {
+      {"/usr/bin/tavrel", "../lib/tavrel", {"/usr/bin", "/usr/lib/tavrel"}},
+      {"/opt/t/bin/tavrel",
+       "../lib/x86_64-linux-gnu/tavrel",
+       {"/opt/t/bin", "/opt/t/lib/x86_64-linux-gnu/tavrel"}},
+      {"/work/build/linux/tavrel",
+       "../lib/tavrel",
+       {"/work/build/linux", "/work/build/lib/tavrel"}},
+      {"/a/./b/../bin/tavrel", "../lib/tavrel", {"/a/bin", "/a/lib/tavrel"}},
+      {"/tavrel", "../lib/tavrel", {"/", "/lib/tavrel"}},
+      {"/usr/bin/tavrel", "/usr/lib/tavrel", {"/usr/bin", "/usr/lib/tavrel"}},
+      {"/usr/bin/tavrel", ".", {"/usr/bin"}},
+      {"/usr/bin/tavrel", "", {"/usr/bin"}},
+      // Never relative to the current folder: no folder at all.
+      {"tavrel", "../lib/tavrel", {}},
+      {"./bin/tavrel", "../lib/tavrel", {}},
+      {"", "../lib/tavrel", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ModuleFolders(c.executable, c.relative), c.folders)
+        << c.executable << " with " << c.relative;
+}
+
+TEST(ModuleRefusal, AcceptsOnlyTheSameInterfaceAndBuild) {
+  const std::string own = "1.0.0.12+0123456789ab";
+  struct Case {
+    std::uint32_t version;
+    const char* stamp;
+    bool hasBackend;
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {kModuleInterfaceVersion, "1.0.0.12+0123456789ab", true, std::nullopt},
+      {kModuleInterfaceVersion + 1, "1.0.0.12+0123456789ab", true,
+       "it was built for interface version " + std::to_string(kModuleInterfaceVersion + 1) +
+           ", this program needs version " + std::to_string(kModuleInterfaceVersion)},
+      {0, nullptr, false,
+       "it was built for interface version 0, this program needs version " +
+           std::to_string(kModuleInterfaceVersion)},
+      {kModuleInterfaceVersion, "1.0.0.11+0123456789ab", true,
+       "it belongs to another build of the program (1.0.0.11+0123456789ab, this program is "
+       "1.0.0.12+0123456789ab)"},
+      {kModuleInterfaceVersion, "1.0.0.12+ffffffffffff", true,
+       "it belongs to another build of the program (1.0.0.12+ffffffffffff, this program is "
+       "1.0.0.12+0123456789ab)"},
+      {kModuleInterfaceVersion, nullptr, true,
+       "it belongs to another build of the program (no stamp, this program is "
+       "1.0.0.12+0123456789ab)"},
+      {kModuleInterfaceVersion, "1.0.0.12+0123456789ab", false, "it provides nothing"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ModuleRefusal(c.version, c.stamp, c.hasBackend, own), c.refusal)
+        << c.version << " " << (c.stamp ? c.stamp : "(null)");
+}
+
+TEST(ModuleErrorText, NamesTheModuleAndTheReason) {
+  EXPECT_EQ(ModuleErrorText("window", "/usr/lib/tavrel/tavrel-window.so", "it is missing"),
+            "the window module /usr/lib/tavrel/tavrel-window.so cannot be loaded: it is missing");
+}
+
+// A shared library's ELF header and two segments, the second ending at byte 9000.
+std::string LibraryHead(const std::function<void(ElfW(Ehdr) &, ElfW(Phdr) *)>& change = {}) {
+  ElfW(Ehdr) header{};
+  std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+  header.e_ident[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  header.e_type = ET_DYN;
+  header.e_phoff = sizeof header;
+  header.e_phentsize = sizeof(ElfW(Phdr));
+  header.e_phnum = 2;
+  ElfW(Phdr) segments[2]{};
+  segments[0].p_type = PT_LOAD;
+  segments[0].p_filesz = 4096;
+  segments[1].p_type = PT_LOAD;
+  segments[1].p_offset = 8192;
+  segments[1].p_filesz = 808;
+  if (change) change(header, segments);
+  std::string bytes(sizeof header + sizeof segments, '\0');
+  std::memcpy(bytes.data(), &header, sizeof header);
+  std::memcpy(bytes.data() + sizeof header, segments, sizeof segments);
+  return bytes;
+}
+
+TEST(ModuleImageFault, RefusesFilesTheLoaderWouldMapBroken) {
+  using Change = std::function<void(ElfW(Ehdr)&, ElfW(Phdr)*)>;
+  struct Case {
+    const char* what;
+    std::string head;
+    std::uint64_t size;
+    std::optional<std::string> fault;
+  };
+  const Case cases[] = {
+      {"whole", LibraryHead(), 9000, std::nullopt},
+      {"longer than its segments", LibraryHead(), 20000, std::nullopt},
+      {"cut short", LibraryHead(), 4096, "it is cut short: 4096 of its 9000 bytes are there"},
+      {"cut inside the header", LibraryHead().substr(0, 20), 20, "it is too short to be a library"},
+      {"text", std::string(100, 'x'), 100, "it is not a library"},
+      {"an executable", LibraryHead(Change([](auto& h, auto*) { h.e_type = ET_EXEC; })), 9000,
+       "it is not a library of this program's kind"},
+      {"other word size",
+       LibraryHead(Change([](auto& h, auto*) { h.e_ident[EI_CLASS] = ELFCLASSNONE; })), 9000,
+       "it is not a library of this program's kind"},
+      {"odd header entries", LibraryHead(Change([](auto& h, auto*) { h.e_phentsize = 7; })), 9000,
+       "its program headers are damaged"},
+      {"header table past the bytes read",
+       LibraryHead(Change([](auto& h, auto*) { h.e_phnum = 200; })), 9000,
+       "its program headers are damaged"},
+      {"no segments", LibraryHead(Change([](auto& h, auto*) { h.e_phnum = 0; })), 9000,
+       "its program headers are damaged"},
+      {"segment end past 2^64",
+       LibraryHead(Change([](auto&, auto* s) { s[1].p_filesz = ~decltype(s[1].p_filesz){0}; })),
+       9000, "its program headers are damaged"},
+      {"cut short in its dynamic section",
+       LibraryHead(Change([](auto&, auto* s) { s[0].p_type = PT_DYNAMIC, s[0].p_offset = 9000; })),
+       9000, "it is cut short: 9000 of its 13096 bytes are there"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ModuleImageFault(c.head, c.size), c.fault) << c.what;
+}
+
+TEST(UseWindowModule, RefusesALinkedInBackendOfAnotherInterface) {
+  const WindowModuleInfo stale{kModuleInterfaceVersion + 1, "", nullptr};
+  try {
+    UseWindowModule(stale);
+    FAIL() << "accepted";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what())
+                  .rfind("the window module (linked in) cannot be loaded: "
+                         "it was built for interface version ",
+                         0),
+              0u)
+        << error.what();
+  }
+  EXPECT_EQ(LoadedWindowModule(), nullptr);
+}
+
+}  // namespace
+}  // namespace tavrel::platform

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The Linux program's modules from outside: the command-line options load neither Qt nor CUPS
+# nor X, the window loads its module from the program's own folder only, and a missing, damaged
+# or stale module is refused with a message naming it.
+# Usage: test_modules.sh PROGRAM STALE_INTERFACE_MODULE STALE_STAMP_MODULE
+# The window module is taken from beside PROGRAM; TAVREL_MODULE_DIR names the install's module
+# folder under the prefix (default lib/tavrel). No display is needed: DISPLAY names one that
+# does not exist, so a window module that loads finds no display and the code is printed.
+set -uo pipefail
+program="$1" stale_interface="$2" stale_stamp="$3"
+build_dir="$(dirname "$program")"
+module_dir="${TAVREL_MODULE_DIR:-lib/tavrel}"
+failures=0
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-modules.XXXXXX")" || exit 1
+trap 'rm -rf "$tmp"' EXIT
+
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+ok() { echo "ok   $*"; }
+indent() { sed 's/^/  | /'; }
+
+# Only what the test sets reaches the program.
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY LD_LIBRARY_PATH TAVREL_MODULE_MARK
+no_display=":7391"
+# A name of the libraries the options must not load, as the dynamic loader reports them.
+toolkit='lib(Qt6[A-Za-z]*|cups|xcb[-a-z]*)\.so|tavrel-(window|print)\.so'
+code="$(env -u DISPLAY "$program" --code)"
+
+# The program's own links: no toolkit, print or X library.
+needed="$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+if grep -Eq "$toolkit" <<<"$needed"; then
+  fail "the program links $(grep -E "$toolkit" <<<"$needed" | paste -sd' ')"
+else
+  ok "links $(paste -sd' ' <<<"$needed")"
+fi
+
+# LD_DEBUG=libs names every library the loader opens, at start and by dlopen alike.
+for option in --code --report --details --version --help; do
+  log="$tmp/ld$option.log"
+  out="$(DISPLAY="$no_display" LD_DEBUG=libs LD_DEBUG_OUTPUT="$log" "$program" "$option" 2>&1)"
+  status=$?
+  opened="$(cat "$log".* 2>/dev/null | sed -n 's/.*calling init: //p')"
+  rm -f "$log".*
+  if [ "$status" != 0 ] || [ -z "$out" ]; then
+    fail "$option: status $status, output:"
+    indent <<<"$out"
+  elif ! grep -q 'libc\.so' <<<"$opened"; then
+    fail "$option: LD_DEBUG reported no libraries at all"
+  elif grep -Eq "$toolkit" <<<"$opened"; then
+    fail "$option loaded:"
+    grep -E "$toolkit" <<<"$opened" | indent
+  else
+    ok "$option loads no toolkit library"
+  fi
+done
+
+# The window path does load the module and Qt: the check above can see them.
+log="$tmp/ld-window.log"
+out="$(DISPLAY="$no_display" LD_DEBUG=libs LD_DEBUG_OUTPUT="$log" "$program" 2>&1)"
+opened="$(cat "$log".* 2>/dev/null | sed -n 's/.*calling init: //p')"
+rm -f "$log".*
+if grep -q "^$build_dir/tavrel-window.so$" <<<"$opened" && grep -q 'libQt6Widgets' <<<"$opened" &&
+  [ "${out%%$'\n'*}" = "$code" ]; then
+  ok "the window path loads $build_dir/tavrel-window.so and Qt"
+else
+  fail "the window path printed '$out' and loaded:"
+  indent <<<"$opened"
+fi
+
+# install DIR [MODULE-FILE]: a copy of the program in DIR, with the window module when given.
+install_copy() {
+  mkdir -p "$1"
+  cp "$program" "$1/tavrel"
+  [ -z "${2:-}" ] || cp "$2" "$1/tavrel-window.so"
+}
+
+# expect_refused LABEL DIR REASON-PATTERN [ENV...]: the copy in DIR, asked for its window,
+# ends with status 1 and names its window module and why it cannot be loaded.
+expect_refused() {
+  local label="$1" dir="$2" reason="$3"
+  shift 3
+  local out status
+  out="$(cd "$tmp/cwd" && env DISPLAY="$no_display" "$@" "$dir/tavrel" 2>&1)"
+  status=$?
+  if [ "$status" = 1 ] &&
+    grep -Eq "^tavrel: the window module $dir/tavrel-window\.so cannot be loaded: $reason\$" \
+      <<<"$out"; then
+    ok "$label: $out"
+  else
+    fail "$label: status $status (want 1), output:"
+    indent <<<"$out"
+  fi
+}
+mkdir -p "$tmp/cwd"
+
+install_copy "$tmp/missing/bin"
+expect_refused "no module" "$tmp/missing/bin" \
+  "it is missing \(and not in $tmp/missing/$module_dir either\)"
+out="$("$tmp/missing/bin/tavrel" --code 2>&1)"
+[ "$out" = "$code" ] && ok "no module: --code works" || fail "no module: --code printed '$out'"
+out="$(env -u DISPLAY "$tmp/missing/bin/tavrel" 2>&1)"
+[ "${out%%$'\n'*}" = "$code" ] && ok "no module, no display: the code is printed" ||
+  fail "no module, no display: printed '$out'"
+
+# Damaged modules: cut short, or not a library at all.
+install_copy "$tmp/cut" "$build_dir/tavrel-window.so"
+truncate -s 4096 "$tmp/cut/tavrel-window.so"
+expect_refused "module cut short" "$tmp/cut" "it is cut short: 4096 of its [0-9]+ bytes are there"
+install_copy "$tmp/text"
+seq 1 200 | sed "s/^/not a library /" >"$tmp/text/tavrel-window.so"
+expect_refused "module that is text" "$tmp/text" "it is not a library"
+install_copy "$tmp/dir"
+mkdir "$tmp/dir/tavrel-window.so"
+expect_refused "module that is a folder" "$tmp/dir" "it is missing .*"
+
+# Modules from another build.
+install_copy "$tmp/stale-interface" "$stale_interface"
+expect_refused "module of another interface" "$tmp/stale-interface" \
+  "it was built for interface version [0-9]+, this program needs version [0-9]+"
+install_copy "$tmp/stale-stamp" "$stale_stamp"
+expect_refused "module of another build" "$tmp/stale-stamp" \
+  "it belongs to another build of the program \(.+, this program is .+\)"
+
+# The install's module folder, relative to the program's: bin/../$module_dir.
+mkdir -p "$tmp/prefix/$module_dir"
+install_copy "$tmp/prefix/bin"
+cp "$build_dir/tavrel-window.so" "$tmp/prefix/$module_dir/"
+out="$(DISPLAY="$no_display" "$tmp/prefix/bin/tavrel" 2>&1)"
+[ "${out%%$'\n'*}" = "$code" ] && ok "module from the install's $module_dir" ||
+  fail "module in $module_dir: printed '$out'"
+
+# Modules planted where a library search would look: the current folder, LD_LIBRARY_PATH,
+# and a relative lib/tavrel under the current folder. The planted module marks its loading.
+mark="$tmp/planted-mark"
+for place in "$tmp/cwd" "$tmp/cwd/$module_dir" "$tmp/library-path"; do
+  mkdir -p "$place"
+  cp "$stale_interface" "$place/tavrel-window.so"
+  cp "$stale_interface" "$place/libtavrel-window.so"
+done
+install_copy "$tmp/plain/bin"
+expect_refused "modules planted in the current folder and LD_LIBRARY_PATH" "$tmp/plain/bin" \
+  "it is missing .*" TAVREL_MODULE_MARK="$mark" LD_LIBRARY_PATH="$tmp/library-path:."
+if [ -e "$mark" ]; then
+  fail "a planted module was loaded"
+else
+  ok "no planted module was loaded"
+fi
+# The planted module does mark when it is loaded, so the check above can fail.
+install_copy "$tmp/marking" "$stale_interface"
+TAVREL_MODULE_MARK="$mark" DISPLAY="$no_display" "$tmp/marking/tavrel" >/dev/null 2>&1
+[ -e "$mark" ] && ok "the planted module marks its loading" ||
+  fail "the planted module left no mark when loaded from the program's folder"
+
+[ "$failures" -eq 0 ]
