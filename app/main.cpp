@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     canShow = Application().Initialize();
   } catch (const std::exception& error) {
     // Linux: the window module is missing, damaged or from another build.
-    std::fprintf(stderr, "tavrel: %s\n", tavrel::platform::ConsoleText(error.what()).c_str());
+    std::fputs(("tavrel: " + tavrel::platform::ConsoleText(error.what()) + "\n").c_str(), stderr);
     return 1;
   }
   if (!canShow) {
