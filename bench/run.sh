@@ -32,7 +32,6 @@ probe="$bench_linux/startup-probe"
 minimal_qt="$bench_linux/minimal-qt"
 minimal_win32="$bench_win32/minimal-win32.exe"
 # The Windows reference: the minimal window with the program's manifest (common controls 6).
-minimal_win32_manifest="$bench_win32/minimal-win32-manifest.exe"
 
 for file in "$linux_program" "$windows_program" "$wine_run"; do
   [ -e "$file" ] || { echo "bench: $file is missing; build both presets first" >&2; exit 1; }

@@ -34,9 +34,16 @@ line3="$("${program[@]}" --report | tr -d '\r' | sed -n 3p)"
 if [[ "${program[0]}" == *wine-run.sh ]]; then
   [[ "$line3" =~ ^OS\ {7}Name:\ Microsoft\ [^\ ] ]]
 else
-  pretty="$(sh -c 'if [ -r /etc/os-release ]; then . /etc/os-release; else . /usr/lib/os-release; fi
-    printf %s "$PRETTY_NAME"')"
-  [ -n "$pretty" ] && [ "$line3" = "OS       Name: $pretty" ]
+  # The file is read as text, never run. Only a plain ASCII PRETTY_NAME is compared here (the
+  # program's own tests cover the fallbacks and the conversion to code page 1252).
+  release=/etc/os-release
+  [ -r "$release" ] || release=/usr/lib/os-release
+  pretty="$(sed -n 's/^PRETTY_NAME=//p' "$release" | tail -n 1 | sed -E 's/^"(.*)"$/\1/; s/^'"'"'(.*)'"'"'$/\1/')"
+  if [[ -n "$pretty" && "$pretty" =~ ^[\ -~]+$ && "$pretty" != *[\\\"\'\$\`]* ]]; then
+    [ "$line3" = "OS       Name: $pretty" ]
+  else
+    [[ "$line3" == "OS       Name: "* && "$line3" != *Microsoft* ]]
+  fi
 fi
 if [ $? -eq 0 ]; then
   echo "ok   report-os-name"

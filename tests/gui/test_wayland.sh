@@ -23,7 +23,8 @@ wait_until "$gui_timeout" test -S "$XDG_RUNTIME_DIR/$socket" ||
   fail "weston made no socket (see weston.log)"
 # Its shell helpers are its children, stopped by id before it.
 shell_helpers() { ps -o pid= --ppid "$weston_pid"; }
-wait_until "$gui_timeout" test -n "$(shell_helpers)" || true
+has_shell_helpers() { [ -n "$(shell_helpers)" ]; }
+wait_until "$gui_timeout" has_shell_helpers || true
 for helper in $(shell_helpers); do gui_pids=("$helper" "${gui_pids[@]}"); done
 
 start_a11y_bus
