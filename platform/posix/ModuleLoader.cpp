@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace tavrel::platform {
@@ -104,18 +105,18 @@ std::optional<std::string> ModuleImageFault(std::string_view head, std::uint64_t
   own.e_ident[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
   if (header.e_ident[EI_CLASS] != own.e_ident[EI_CLASS] || header.e_type != ET_DYN)
     return "it is not a library of this program's kind";
-  const std::uint64_t tableEnd = static_cast<std::uint64_t>(header.e_phoff) +
-                                 std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
-  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 || tableEnd > head.size())
+  // Compared by division: the table's end, offset plus size, can wrap past 2^64.
+  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 ||
+      header.e_phoff > head.size() ||
+      header.e_phnum > (head.size() - header.e_phoff) / sizeof(ElfW(Phdr)))
     return "its program headers are damaged";
   std::uint64_t needed = 0;
   for (std::size_t i = 0; i < header.e_phnum; ++i) {
     ElfW(Phdr) segment;
     std::memcpy(&segment, head.data() + header.e_phoff + i * sizeof segment, sizeof segment);
     if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
-    const std::uint64_t end = static_cast<std::uint64_t>(segment.p_offset) + segment.p_filesz;
-    if (end < segment.p_offset) return "its program headers are damaged";
-    needed = std::max(needed, end);
+    if (segment.p_filesz > UINT64_MAX - segment.p_offset) return "its program headers are damaged";
+    needed = std::max(needed, static_cast<std::uint64_t>(segment.p_offset) + segment.p_filesz);
   }
   if (needed > fileSize)
     return "it is cut short: " + std::to_string(fileSize) + " of its " + std::to_string(needed) +
