@@ -79,7 +79,7 @@ Backend& Load(const char* kind, const std::string& fileName, const char* entryNa
 
   if (auto fault = FileFault(path)) throw Error(ModuleErrorText(kind, path, *fault));
   // An absolute path: dlopen searches nothing, neither LD_LIBRARY_PATH nor the current folder.
-  // The module stays loaded until the process ends; Qt cannot be unloaded safely anyway.
+  // An accepted module stays loaded until the process ends; Qt cannot be unloaded safely anyway.
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     std::string reason = ::dlerror();
@@ -87,11 +87,17 @@ Backend& Load(const char* kind, const std::string& fileName, const char* entryNa
     if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
     throw Error(ModuleErrorText(kind, path, reason));
   }
-  using Entry = const ModuleInfo<Backend>* (*)();
-  const auto entry = reinterpret_cast<Entry>(::dlsym(handle, entryName));
-  if (!entry)
-    throw Error(ModuleErrorText(kind, path, std::string("it has no entry point ") + entryName));
-  return Accept(kind, path, entry());
+  // A refused module is unloaded again; its answer is copied into the message first.
+  try {
+    using Entry = const ModuleInfo<Backend>* (*)();
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, entryName));
+    if (!entry)
+      throw Error(ModuleErrorText(kind, path, std::string("it has no entry point ") + entryName));
+    return Accept(kind, path, entry());
+  } catch (...) {
+    ::dlclose(handle);
+    throw;
+  }
 }
 
 }  // namespace
