@@ -111,7 +111,7 @@ class TLabel : public TControl {
 
   // The control this label names, for screen readers; null when it names none.
   TControl* FocusControl() const { return focusControl_; }
-  // Names a control of the same form; throws std::invalid_argument for any other.
+  // Names a control of the same form; throws InvalidArgument for any other.
   void SetFocusControl(TControl* control);
 
  protected:

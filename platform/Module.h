@@ -12,9 +12,10 @@
 
 namespace tavrel::platform {
 
-// Raised whenever a change to this file or to Peer.h would make a module built before it
-// misread the program. The build adds a digest of both files to its stamp as well, so a module
-// left over from another build of the same version is refused too.
+// Raised whenever a change to this file or to the headers it shares with the modules would make
+// a module built before it misread the program. The build adds a digest of Module.h, Peer.h,
+// Controls.h and Error.h (the modules throw its exceptions into the program) to its stamp as
+// well, so a module left over from another build of the same version is refused too.
 inline constexpr std::uint32_t kModuleInterfaceVersion = 1;
 
 // The native windows: what Peer.h's backend functions and the web-address service forward to.

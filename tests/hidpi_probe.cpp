@@ -7,6 +7,7 @@
 #include "ui/Form1.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +16,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdio>
@@ -75,6 +78,16 @@ int main(int argc, char** argv) {
     if (w->isVisible() && w->windowTitle().startsWith("Generador")) window = w;
   if (!window) {
     std::puts("FAIL no window");
+    return 1;
+  }
+  // Mapping the window is asynchronous: measures and the screenshot wait until it is on screen.
+  QTimer tick;  // wakes the wait below now and then to look at the deadline
+  tick.start(50);
+  const QDeadlineTimer deadline(30000);
+  while (!(window->windowHandle() && window->windowHandle()->isExposed()) && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (!window->windowHandle() || !window->windowHandle()->isExposed()) {
+    std::puts("FAIL the window was not on screen within 30 seconds");
     return 1;
   }
   QApplication::processEvents();

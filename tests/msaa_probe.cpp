@@ -62,6 +62,23 @@ void Describe(HWND hwnd) {
               action.Text().c_str());
 }
 
+BOOL CALLBACK KeepMainWindow(HWND hwnd, LPARAM found) {
+  char className[64] = {};
+  if (::GetClassNameA(hwnd, className, sizeof className) == 0 ||
+      std::string(className) != "TavrelForm")
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = hwnd;
+  return FALSE;
+}
+
+// The main window this thread made: other tests may show theirs under the same wineserver, so
+// a search by class name alone could find one of those.
+HWND OwnMainWindow() {
+  HWND found = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), KeepMainWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 }  // namespace
 
 int main() {
@@ -70,7 +87,7 @@ int main() {
   platform::Application().Initialize();
   platform::Application().CreateForm(Form1);
   Form1->Show();
-  HWND window = ::FindWindowA("TavrelForm", nullptr);
+  HWND window = OwnMainWindow();
   if (!window) {
     std::puts("FAIL no window");
     return 1;

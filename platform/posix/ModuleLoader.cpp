@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace tavrel::platform {
@@ -78,7 +79,7 @@ Backend& Load(const char* kind, const std::string& fileName, const char* entryNa
 
   if (auto fault = FileFault(path)) throw Error(ModuleErrorText(kind, path, *fault));
   // An absolute path: dlopen searches nothing, neither LD_LIBRARY_PATH nor the current folder.
-  // The module stays loaded until the process ends; Qt cannot be unloaded safely anyway.
+  // An accepted module stays loaded until the process ends; Qt cannot be unloaded safely anyway.
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     std::string reason = ::dlerror();
@@ -86,11 +87,17 @@ Backend& Load(const char* kind, const std::string& fileName, const char* entryNa
     if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
     throw Error(ModuleErrorText(kind, path, reason));
   }
-  using Entry = const ModuleInfo<Backend>* (*)();
-  const auto entry = reinterpret_cast<Entry>(::dlsym(handle, entryName));
-  if (!entry)
-    throw Error(ModuleErrorText(kind, path, std::string("it has no entry point ") + entryName));
-  return Accept(kind, path, entry());
+  // A refused module is unloaded again; its answer is copied into the message first.
+  try {
+    using Entry = const ModuleInfo<Backend>* (*)();
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, entryName));
+    if (!entry)
+      throw Error(ModuleErrorText(kind, path, std::string("it has no entry point ") + entryName));
+    return Accept(kind, path, entry());
+  } catch (...) {
+    ::dlclose(handle);
+    throw;
+  }
 }
 
 }  // namespace
@@ -104,18 +111,18 @@ std::optional<std::string> ModuleImageFault(std::string_view head, std::uint64_t
   own.e_ident[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
   if (header.e_ident[EI_CLASS] != own.e_ident[EI_CLASS] || header.e_type != ET_DYN)
     return "it is not a library of this program's kind";
-  const std::uint64_t tableEnd = static_cast<std::uint64_t>(header.e_phoff) +
-                                 std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
-  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 || tableEnd > head.size())
+  // Compared by division: the table's end, offset plus size, can wrap past 2^64.
+  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 ||
+      header.e_phoff > head.size() ||
+      header.e_phnum > (head.size() - header.e_phoff) / sizeof(ElfW(Phdr)))
     return "its program headers are damaged";
   std::uint64_t needed = 0;
   for (std::size_t i = 0; i < header.e_phnum; ++i) {
     ElfW(Phdr) segment;
     std::memcpy(&segment, head.data() + header.e_phoff + i * sizeof segment, sizeof segment);
     if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
-    const std::uint64_t end = static_cast<std::uint64_t>(segment.p_offset) + segment.p_filesz;
-    if (end < segment.p_offset) return "its program headers are damaged";
-    needed = std::max(needed, end);
+    if (segment.p_filesz > UINT64_MAX - segment.p_offset) return "its program headers are damaged";
+    needed = std::max(needed, static_cast<std::uint64_t>(segment.p_offset) + segment.p_filesz);
   }
   if (needed > fileSize)
     return "it is cut short: " + std::to_string(fileSize) + " of its " + std::to_string(needed) +

@@ -3,33 +3,24 @@
 #include "platform/Console.h"
 #include "platform/Peer.h"
 #include "platform/Shell.h"
+#include "platform/posix/Display.h"
 #include "platform/posix/ModuleLoader.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace tavrel::platform {
 namespace {
 
 bool gInitialized = false;
 
-bool Named(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value && *value;
-}
-
-// The window module is there for the times a window can be shown; with no display named at all
-// the program carries on without loading it.
-bool DisplayNamed() {
-  return Named("QT_QPA_PLATFORM") || Named("WAYLAND_DISPLAY") || Named("DISPLAY");
-}
-
 }  // namespace
 
 namespace backend {
 
 bool Initialize() {
-  if (!DisplayNamed()) return false;
+  // The window module is there for the times a window can be shown; with no display named at
+  // all the program carries on without loading it.
+  if (DisplayNamed() == NamedDisplay::None) return false;
   gInitialized = WindowModule().Initialize();
   return gInitialized;
 }

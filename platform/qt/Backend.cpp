@@ -2,6 +2,7 @@
 #include "platform/Module.h"
 #include "platform/Peer.h"
 #include "platform/Text.h"
+#include "platform/posix/Display.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -19,8 +20,6 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWidget>
-
-#include <cstdlib>
 
 #include <xcb/xcb.h>
 #include <memory>
@@ -337,24 +336,21 @@ class QtWindowBackend final : public WindowBackend {
   bool Initialize() override {
     // Qt aborts the process when it cannot reach a display, so look first: an explicitly chosen
     // Qt platform or a Wayland session is trusted, an X display must accept a connection.
-    const char* platformName = std::getenv("QT_QPA_PLATFORM");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool hasDisplay = (platformName && *platformName) || (wayland && *wayland);
-    if (!hasDisplay) {
-      const char* display = std::getenv("DISPLAY");
-      if (display && *display) {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        hasDisplay = xcb_connection_has_error(connection) == 0;
-        xcb_disconnect(connection);
-      }
+    const NamedDisplay named = DisplayNamed();
+    if (named == NamedDisplay::None) return false;
+    if (named == NamedDisplay::X) {
+      xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+      const bool reached = xcb_connection_has_error(connection) == 0;
+      xcb_disconnect(connection);
+      if (!reached) return false;
     }
-    if (!hasDisplay) return false;
     static int argc = 1;
     static char name[] = "tavrel";
     static char* argv[] = {name, nullptr};
     application_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName("Tavrel");
-    QGuiApplication::setDesktopFileName("es.tavrel.Tavrel");  // links the window to its desktop entry
+    QGuiApplication::setDesktopFileName(
+        "es.tavrel.Tavrel");  // links the window to its desktop entry
     QAccessible::installFactory(AccessibleFor);
     return true;
   }

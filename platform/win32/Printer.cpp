@@ -3,6 +3,8 @@
 
 #include "platform/Error.h"
 
+#include "platform/win32/Library.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -58,10 +60,7 @@ class Spooler {
     return reinterpret_cast<F>(reinterpret_cast<void*>(address));
   }
 
-  struct ModuleDeleter {
-    void operator()(HMODULE module) const { ::FreeLibrary(module); }
-  };
-  std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDeleter> module_;
+  LibraryHandle module_;
   decltype(&::OpenPrinterA) openPrinter_ = nullptr;
   decltype(&::GetPrinterA) getPrinter_ = nullptr;
   decltype(&::ClosePrinter) closePrinter_ = nullptr;

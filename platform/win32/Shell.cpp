@@ -1,24 +1,19 @@
 // Opening a web address through the shell.
 #include "platform/Shell.h"
 
+#include "platform/win32/Library.h"
+
 #include <windows.h>
 #include <shellapi.h>
-
-#include <memory>
-#include <type_traits>
 
 namespace tavrel::platform {
 
 void OpenWebAddress(const std::string& address) {
   // The shell's library is loaded for the click rather than imported: importing it maps it, with
   // the libraries it brings, into every start of the program, for a link rarely followed.
-  struct ModuleDeleter {
-    void operator()(HMODULE module) const { ::FreeLibrary(module); }
-  };
   // Kept until the program ends: the shell may go on working for the click on threads of its own
   // after the call returns.
-  static const std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDeleter> shell(
-      ::LoadLibraryA("shell32.dll"));
+  static const LibraryHandle shell(::LoadLibraryA("shell32.dll"));
   if (!shell) return;
   const auto shellExecute = reinterpret_cast<decltype(&::ShellExecuteA)>(
       reinterpret_cast<void*>(::GetProcAddress(shell.get(), "ShellExecuteA")));
