@@ -333,8 +333,7 @@ const ClassInfo& TLabel::StaticClass() {
           TComponent* found =
               name.empty() || !label.Owner() ? nullptr : label.Owner()->FindComponent(name);
           auto* control = dynamic_cast<TControl*>(found);
-          if (!name.empty() && !control)
-            throw InvalidArgument("no control named '" + name + "'");
+          if (!name.empty() && !control) throw InvalidArgument("no control named '" + name + "'");
           label.SetFocusControl(control);
         }}},
       [](TComponent* owner) { return std::make_unique<TLabel>(owner); }};
