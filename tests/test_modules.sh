@@ -10,16 +10,9 @@ set -uo pipefail
 program="$1" stale_interface="$2" stale_stamp="$3"
 build_dir="$(dirname "$program")"
 module_dir="${TAVREL_MODULE_DIR:-lib/tavrel}"
-failures=0
+source "$(dirname "$0")/support/checks.sh"
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-modules.XXXXXX")" || exit 1
 trap 'rm -rf "$tmp"' EXIT
-
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
-ok() { echo "ok   $*"; }
-indent() { sed 's/^/  | /'; }
 
 # Only what the test sets reaches the program.
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY LD_LIBRARY_PATH TAVREL_MODULE_MARK

@@ -15,19 +15,12 @@ mode="$1" build_dir="$2" program="$3" version="$4"
 cmake_command="${CMAKE_COMMAND:-cmake}"
 cpack_command="${CPACK_COMMAND:-cpack}"
 module_dir="${TAVREL_MODULE_DIR:-lib/tavrel}"
-failures=0
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-package.XXXXXX")" || exit 1
 trap 'rm -rf "$tmp"' EXIT
 
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
-ok() { echo "ok   $*"; }
-# indent: quotes its input under a failure message.
-indent() { sed 's/^/  | /'; }
+source "$source_dir/tests/support/checks.sh"
 
 # Every file the installation holds, relative to its prefix, and what kind of file it is.
 layout=(
