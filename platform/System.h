@@ -10,6 +10,12 @@
 
 namespace tavrel::platform {
 
+// Text the system handed over (a name, a path, an environment value) as the UTF-8 the program
+// shows: Windows converts from the system's ANSI code page, in which its 8-bit calls answer;
+// Linux keeps the bytes, with U+FFFD for any that are not UTF-8. Values passed back to the system
+// (a path to query) stay in the system's own bytes and do not go through this.
+std::string TextFromSystem(std::string_view systemText);
+
 // The full path of the running executable; "" when the system cannot say.
 std::string ExecutablePath();
 

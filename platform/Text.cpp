@@ -1,8 +1,9 @@
-// Code page 1252 to and from UTF-8.
+// Code page 1252 to and from UTF-8; outside bytes made valid UTF-8 and escaped for display.
 #include "platform/Text.h"
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace tavrel::platform {
 namespace {
@@ -19,11 +20,40 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+// The character whose UTF-8 sequence starts at `text[i]` and its length; nothing when no valid
+// sequence starts there. Valid means shortest form, no surrogate, at most U+10FFFF.
+std::optional<std::pair<std::uint32_t, std::size_t>> DecodeUtf8(std::string_view text,
+                                                                std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
+  if (extra < 0 || text.size() - i <= static_cast<std::size_t>(extra)) return std::nullopt;
+  std::uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  // An overlong form ("\xC0\x80" for a zero, "\xC1\x81" for "A") is not UTF-8: each character
+  // has one encoding, the shortest.
+  constexpr std::uint32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return std::nullopt;
+  return std::pair{cp, static_cast<std::size_t>(extra + 1)};
 }
 
 }  // namespace
@@ -52,27 +82,52 @@ std::string AnsiToUtf8(std::string_view ansi) {
 std::optional<std::string> Utf8ToAnsi(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int extra = lead < 0x80             ? 0
-                      : (lead & 0xE0) == 0xC0 ? 1
-                      : (lead & 0xF0) == 0xE0 ? 2
-                      : (lead & 0xF8) == 0xF0 ? 3
-                                              : -1;
-    if (extra < 0 || utf8.size() - i <= static_cast<std::size_t>(extra)) return std::nullopt;
-    std::uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    // An overlong form ("\xC0\x80" for a zero, "\xC1\x81" for "A") is not UTF-8: each character
-    // has one encoding, the shortest.
-    constexpr std::uint32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kShortest[extra]) return std::nullopt;
-    const auto ansi = AnsiFromChar(cp);
+    const auto decoded = DecodeUtf8(utf8, i);
+    if (!decoded) return std::nullopt;
+    const auto ansi = AnsiFromChar(decoded->first);
     if (!ansi) return std::nullopt;
     out += *ansi;
-    i += extra + 1;
+    i += decoded->second;
+  }
+  return out;
+}
+
+std::string ValidUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (const auto decoded = DecodeUtf8(bytes, i)) {
+      out.append(bytes.substr(i, decoded->second));
+      i += decoded->second;
+    } else {
+      AppendUtf8(out, 0xFFFD);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string EscapeControls(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string valid = ValidUtf8(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size();) {
+    const auto [cp, length] = *DecodeUtf8(valid, i);
+    i += length;
+    if (cp == '\n') {
+      out += "\\n";
+    } else if (cp == '\t') {
+      out += "\\t";
+    } else if (cp == '\r') {
+      out += "\\r";
+    } else if (cp < 0x20 || cp == 0x7F) {
+      out += {'\\', 'x', kHex[cp >> 4], kHex[cp & 0xF]};
+    } else if (cp >= 0x80 && cp <= 0x9F) {
+      out += {'\\', 'u', '0', '0', kHex[cp >> 4], kHex[cp & 0xF]};
+    } else {
+      AppendUtf8(out, cp);
+    }
   }
   return out;
 }

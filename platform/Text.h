@@ -1,4 +1,5 @@
-// The program's 8-bit text is Windows code page 1252; conversions to and from UTF-8.
+// Text conversions: code page 1252 to and from UTF-8, outside bytes made valid UTF-8, and control
+// characters escaped for display.
 #pragma once
 
 #include <optional>
@@ -16,5 +17,16 @@ std::optional<char> AnsiFromChar(char32_t ch);
 std::string AnsiToUtf8(std::string_view ansi);
 // Nothing when the text is not valid UTF-8 or holds a character code page 1252 lacks.
 std::optional<std::string> Utf8ToAnsi(std::string_view utf8);
+
+// Bytes that ought to be UTF-8 (a Linux path, host name or file) as valid UTF-8: valid sequences
+// are kept as they are; each byte that does not begin one (a stray continuation byte, a cut or
+// overlong sequence, a surrogate, a value past U+10FFFF) becomes U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
+
+// UTF-8 text from outside as a terminal or message box may show it: every control character
+// (C0, DEL and C1) is written as an escape ("\n", "\t", "\r", "\x1B", "\u009D"), so one value
+// is always one line and nothing in it is obeyed. Input that is not valid UTF-8 goes through
+// ValidUtf8 first.
+std::string EscapeControls(std::string_view text);
 
 }  // namespace tavrel::platform

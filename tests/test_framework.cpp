@@ -52,6 +52,36 @@ TEST(Framework, TextConversions) {
   EXPECT_EQ(Utf8ToAnsi("\xFF"), std::nullopt);          // not UTF-8
 }
 
+// Outside bytes are shown as valid UTF-8 and with every control character escaped, so a value
+// can neither forge a line nor reach the terminal as a command. (Checked against a ValidUtf8 that
+// passed bytes through, and an EscapeControls that let C1 through: both rows fail.)
+TEST(Framework, OutsideTextShownSafely) {
+  struct Case {
+    const char* in;
+    const char* valid;
+    const char* escaped;
+  };
+  const Case cases[] = {
+      {"se\xC3\xB1or-pc", "se\xC3\xB1or-pc", "se\xC3\xB1or-pc"},             // UTF-8 kept as it is
+      {"Disco A\xF1o", "Disco A\xEF\xBF\xBDo", "Disco A\xEF\xBF\xBDo"},      // Latin-1 byte
+      {"\xC3", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},                              // cut sequence
+      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                      // a surrogate
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // beyond U+FFFF
+      {"/tmp\n Serial: DEAD-BEEF", "/tmp\n Serial: DEAD-BEEF", "/tmp\\n Serial: DEAD-BEEF"},
+      {"a\tb\rc", "a\tb\rc", "a\\tb\\rc"},
+      {"\x1B]0;x\x07", "\x1B]0;x\x07", "\\x1B]0;x\\x07"},  // C0: ESC, BEL
+      {"del\x7F", "del\x7F", "del\\x7F"},
+      {"osc\xC2\x9D", "osc\xC2\x9D", "osc\\u009D"},      // C1 as UTF-8
+      {"nbsp\xC2\xA0", "nbsp\xC2\xA0", "nbsp\xC2\xA0"},  // the first printable after C1
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValidUtf8(c.in), c.valid) << c.in;
+    EXPECT_EQ(EscapeControls(c.in), c.escaped) << c.in;
+  }
+}
+
 TEST(Framework, ParsesValuesOfEveryKind) {
   const auto objects = ParseDescription(
       "# a comment\n"

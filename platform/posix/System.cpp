@@ -1,6 +1,8 @@
 // Live facts about the computer and the running program on Linux.
 #include "platform/System.h"
 
+#include "platform/Text.h"
+
 #include "platform/posix/TextFile.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -98,6 +100,10 @@ std::optional<std::string> TempPath() {
   std::string path = variable && variable[0] == '/' ? variable : "/tmp";
   if (path.back() != '/') path += '/';
   return path;
+}
+
+std::string TextFromSystem(std::string_view systemText) {
+  return ValidUtf8(systemText);
 }
 
 }  // namespace tavrel::platform

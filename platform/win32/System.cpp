@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace tavrel::platform {
@@ -83,6 +84,22 @@ std::optional<std::string> SystemDirectory() {
 std::optional<std::string> TempPath() {
   std::array<char, kPathBufferSize> buffer{};
   return PathResult(buffer, ::GetTempPathA(kPathBufferSize, buffer.data()));
+}
+
+std::string TextFromSystem(std::string_view systemText) {
+  if (systemText.empty()) return {};
+  // The system's 8-bit calls answer in its ANSI code page; through UTF-16 to UTF-8.
+  const int size = static_cast<int>(systemText.size());
+  const int wide = ::MultiByteToWideChar(CP_ACP, 0, systemText.data(), size, nullptr, 0);
+  if (wide <= 0) return {};
+  std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, systemText.data(), size, utf16.data(), wide);
+  const int bytes =
+      ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
 }
 
 }  // namespace tavrel::platform
