@@ -33,7 +33,9 @@ std::vector<std::string> ModuleFolders(const std::string& executablePath,
   if (executablePath.empty() || executablePath.front() != '/') return {};
   const std::string folder = Normalized(executablePath.substr(0, executablePath.rfind('/')));
   std::vector<std::string> folders{folder};
-  if (!relativeLibDir.empty()) {
+  const bool inBin = folder.size() >= 4 && folder.compare(folder.size() - 4, 4, "/bin") == 0;
+  const bool absolute = !relativeLibDir.empty() && relativeLibDir.front() == '/';
+  if (!relativeLibDir.empty() && (inBin || absolute)) {
     const std::string lib =
         Normalized(relativeLibDir.front() == '/' ? relativeLibDir : folder + "/" + relativeLibDir);
     if (lib != folder) folders.push_back(lib);
@@ -50,6 +52,20 @@ std::optional<std::string> ModuleRefusal(std::uint32_t interfaceVersion, const c
     return "it belongs to another build of the program (" +
            std::string(stamp ? stamp : "no stamp") + ", this program is " + ownStamp + ")";
   if (!hasBackend) return std::string("it provides nothing");
+  return std::nullopt;
+}
+
+std::optional<std::string> OwnershipRefusal(const std::string& path, const PathOwnership& facts,
+                                            std::uint32_t user) {
+  constexpr std::uint32_t kGroupWrite = 0020, kOthersWrite = 0002, kSticky = 01000;
+  constexpr std::uint32_t kTypeMask = 0170000, kFolder = 0040000;
+  if (facts.owner != 0 && facts.owner != user)
+    return path + " belongs to user " + std::to_string(facts.owner) + ", not to root or to user " +
+           std::to_string(user) + " who runs the program";
+  // A folder with the sticky bit lets others add entries but not replace those of its owners.
+  const bool stickyFolder = (facts.mode & kTypeMask) == kFolder && (facts.mode & kSticky);
+  if ((facts.mode & kOthersWrite) && !stickyFolder) return path + " can be written by anyone";
+  if ((facts.mode & kGroupWrite) && !stickyFolder) return path + " can be written by its group";
   return std::nullopt;
 }
 

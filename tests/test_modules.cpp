@@ -27,11 +27,15 @@ TEST(ModuleFolders, OnlyAbsoluteFoldersOfTheProgramsOwnInstallation) {
       {"/opt/t/bin/tavrel",
        "../lib/x86_64-linux-gnu/tavrel",
        {"/opt/t/bin", "/opt/t/lib/x86_64-linux-gnu/tavrel"}},
-      {"/work/build/linux/tavrel",
-       "../lib/tavrel",
-       {"/work/build/linux", "/work/build/lib/tavrel"}},
+      // The install's folder only beside a bin folder: a copy in /tmp/x1 must not look in
+      // /tmp/lib, which anyone can create.
+      {"/work/build/linux/tavrel", "../lib/tavrel", {"/work/build/linux"}},
+      {"/tmp/x1/tavrel", "../lib/x86_64-linux-gnu/tavrel", {"/tmp/x1"}},
+      {"/opt/cabin/tavrel", "../lib/tavrel", {"/opt/cabin"}},
       {"/a/./b/../bin/tavrel", "../lib/tavrel", {"/a/bin", "/a/lib/tavrel"}},
-      {"/tavrel", "../lib/tavrel", {"/", "/lib/tavrel"}},
+      {"/bin/tavrel", "../lib/tavrel", {"/bin", "/lib/tavrel"}},
+      {"/tavrel", "../lib/tavrel", {"/"}},
+      {"/tmp/x1/tavrel", "/usr/lib/tavrel", {"/tmp/x1", "/usr/lib/tavrel"}},
       {"/usr/bin/tavrel", "/usr/lib/tavrel", {"/usr/bin", "/usr/lib/tavrel"}},
       {"/usr/bin/tavrel", ".", {"/usr/bin"}},
       {"/usr/bin/tavrel", "", {"/usr/bin"}},
@@ -43,6 +47,39 @@ TEST(ModuleFolders, OnlyAbsoluteFoldersOfTheProgramsOwnInstallation) {
   for (const auto& c : cases)
     EXPECT_EQ(ModuleFolders(c.executable, c.relative), c.folders)
         << c.executable << " with " << c.relative;
+}
+
+// Who may have put a module or a folder on its way there: root or the user who runs the program,
+// and nobody else may be able to write it, but for a sticky folder such as /tmp.
+TEST(OwnershipRefusal, OnlyRootOrTheUserAndNoOneElseWriting) {
+  constexpr std::uint32_t kFile = 0100000, kFolder = 0040000, kUser = 1000;
+  struct Case {
+    std::uint32_t owner;
+    std::uint32_t mode;
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {0, kFile | 0644, std::nullopt},
+      {kUser, kFile | 0755, std::nullopt},
+      {0, kFolder | 0755, std::nullopt},
+      {0, kFolder | 01777, std::nullopt},      // /tmp
+      {kUser, kFolder | 01770, std::nullopt},  // sticky: others cannot replace its entries
+      {1001, kFile | 0644,
+       "/p belongs to user 1001, not to root or to user 1000 who runs the program"},
+      {1001, kFolder | 01777,
+       "/p belongs to user 1001, not to root or to user 1000 who runs the program"},
+      {0, kFile | 0664, "/p can be written by its group"},
+      {kUser, kFolder | 0775, "/p can be written by its group"},
+      {0, kFolder | 0777, "/p can be written by anyone"},
+      {0, kFile | 0646, "/p can be written by anyone"},
+      {0, kFile | 01666, "/p can be written by anyone"},  // the sticky bit guards folders only
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OwnershipRefusal("/p", {c.owner, c.mode}, kUser), c.refusal)
+        << c.owner << " " << std::oct << c.mode;
+  // Root runs the program: only root's files pass.
+  EXPECT_EQ(OwnershipRefusal("/p", {0, kFile | 0644}, 0), std::nullopt);
+  EXPECT_NE(OwnershipRefusal("/p", {65534, kFile | 0644}, 0), std::nullopt);
 }
 
 TEST(ModuleRefusal, AcceptsOnlyTheSameInterfaceAndBuild) {

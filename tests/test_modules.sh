@@ -106,7 +106,7 @@ seq 1 200 | sed "s/^/not a library /" >"$tmp/text/tavrel-window.so"
 expect_refused "module that is text" "$tmp/text" "it is not a library"
 install_copy "$tmp/dir"
 mkdir "$tmp/dir/tavrel-window.so"
-expect_refused "module that is a folder" "$tmp/dir" "it is missing .*"
+expect_refused "module that is a folder" "$tmp/dir" "it is missing"
 
 # Modules from another build.
 install_copy "$tmp/stale-interface" "$stale_interface"
@@ -146,4 +146,65 @@ TAVREL_MODULE_MARK="$mark" DISPLAY="$no_display" "$tmp/marking/tavrel" >/dev/nul
 [ -e "$mark" ] && ok "the planted module marks its loading" ||
   fail "the planted module left no mark when loaded from the program's folder"
 
-[ "$failures" -eq 0 ]
+# Trust: a module, and every folder from it up to the root, must belong to root or the user who
+# runs the program and be writable by nobody else (a sticky folder such as /tmp excepted), or
+# nothing of it runs: the planted module's constructor would leave its mark.
+# (Checked against a loader without the ownership check: every refusal below failed, the planted
+# module's mark was left.)
+skipped=0
+rm -f "$mark"
+# expect_untrusted LABEL DIR REASON-PATTERN: refused for REASON, and the module never ran.
+expect_untrusted() {
+  expect_refused "$1" "$2" "$3" TAVREL_MODULE_MARK="$mark"
+  if [ -e "$mark" ]; then
+    fail "$1: the refused module ran"
+    rm -f "$mark"
+  fi
+}
+install_copy "$tmp/group/bin" "$stale_interface"
+chmod g+w "$tmp/group/bin/tavrel-window.so"
+expect_untrusted "module writable by its group" "$tmp/group/bin" \
+  "$tmp/group/bin/tavrel-window\.so can be written by its group"
+mkdir -p "$tmp/open"
+install_copy "$tmp/open/bin" "$stale_interface"
+chmod 0777 "$tmp/open"
+expect_untrusted "a folder on the way writable by anyone" "$tmp/open/bin" \
+  "$tmp/open can be written by anyone"
+# A link from a trusted folder into that one: the target is what counts.
+install_copy "$tmp/link/bin"
+ln -s "$tmp/open/bin/tavrel-window.so" "$tmp/link/bin/tavrel-window.so"
+expect_untrusted "a link into a folder anyone can write" "$tmp/link/bin" \
+  "$tmp/open can be written by anyone"
+if [ "$(id -u)" = 0 ]; then
+  install_copy "$tmp/owner/bin" "$stale_interface"
+  chown 65534 "$tmp/owner/bin/tavrel-window.so"
+  expect_untrusted "module of another user" "$tmp/owner/bin" \
+    "$tmp/owner/bin/tavrel-window\.so belongs to user 65534, not to root or to user 0 who runs the program"
+  mkdir -p "$tmp/theirs"
+  install_copy "$tmp/theirs/bin" "$stale_interface"
+  chown 65534 "$tmp/theirs"
+  expect_untrusted "a folder on the way of another user" "$tmp/theirs/bin" \
+    "$tmp/theirs belongs to user 65534.*"
+else
+  echo "not run: the modules of another user (chown needs root)"
+  skipped=1
+fi
+# A copy outside a bin folder, in a folder whose parent anyone may fill: the install's module
+# folder is not looked for there, so a module planted at ../lib/... never runs.
+mkdir -p "$tmp/shared"
+chmod 1777 "$tmp/shared"
+install_copy "$tmp/shared/x1"
+mkdir -p "$tmp/shared/$module_dir"
+cp "$stale_interface" "$tmp/shared/$module_dir/tavrel-window.so"
+expect_untrusted "a copy outside bin ignores ../$module_dir" "$tmp/shared/x1" "it is missing"
+# What must keep working: a sticky folder on the way (as /tmp is), with a prefix of one's own.
+mkdir -p "$tmp/shared/prefix/$module_dir"
+install_copy "$tmp/shared/prefix/bin"
+cp "$build_dir/tavrel-window.so" "$tmp/shared/prefix/$module_dir/"
+out="$(DISPLAY="$no_display" "$tmp/shared/prefix/bin/tavrel" 2>&1)"
+[ "${out%%$'\n'*}" = "$code" ] && ok "a prefix under a sticky folder loads its module" ||
+  fail "a prefix under a sticky folder: printed '$out'"
+chmod 0755 "$tmp/open" "$tmp/shared"
+
+[ "$failures" -eq 0 ] || exit 1
+[ "$skipped" -eq 0 ] || exit 77

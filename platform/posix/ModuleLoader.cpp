@@ -13,8 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace tavrel::platform {
 namespace {
@@ -39,6 +42,28 @@ Backend& Accept(const char* kind, const std::string& path, const ModuleInfo<Back
 bool IsFile(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Why the module at `path` could have been put there or changed by someone other than root or
+// the user who runs the program, or nothing; `resolved` receives the path with every symbolic
+// link resolved, which is what gets loaded, so a link changed after the check loads nothing new.
+// The dynamic loader runs a library's constructors while it opens it, so this is checked before.
+std::optional<std::string> TrustFault(const std::string& path, std::string& resolved) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return std::string(std::strerror(errno));
+  resolved = real.get();
+  const auto user = static_cast<std::uint32_t>(::geteuid());
+  // The module, then each folder above it, up to the root.
+  for (std::string step = resolved;;) {
+    struct stat status {};
+    if (::lstat(step.c_str(), &status) != 0) return step + ": " + std::strerror(errno);
+    const PathOwnership facts{static_cast<std::uint32_t>(status.st_uid),
+                              static_cast<std::uint32_t>(status.st_mode)};
+    if (auto refusal = OwnershipRefusal(step, facts, user)) return refusal;
+    if (step == "/") return std::nullopt;
+    const auto slash = step.rfind('/');
+    step = slash == 0 ? "/" : step.substr(0, slash);
+  }
 }
 
 // What ModuleImageFault finds in the file at `path`.
@@ -77,14 +102,16 @@ Backend& Load(const char* kind, const std::string& fileName, const char* entryNa
     throw Error(ModuleErrorText(kind, folders.front() + "/" + fileName, reason));
   }
 
-  if (auto fault = FileFault(path)) throw Error(ModuleErrorText(kind, path, *fault));
+  std::string resolved;
+  if (auto fault = TrustFault(path, resolved)) throw Error(ModuleErrorText(kind, path, *fault));
+  if (auto fault = FileFault(resolved)) throw Error(ModuleErrorText(kind, path, *fault));
   // An absolute path: dlopen searches nothing, neither LD_LIBRARY_PATH nor the current folder.
   // An accepted module stays loaded until the process ends; Qt cannot be unloaded safely anyway.
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = ::dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     std::string reason = ::dlerror();
     // dlerror starts with the path, which the message names already.
-    if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+    if (reason.rfind(resolved + ": ", 0) == 0) reason.erase(0, resolved.size() + 2);
     throw Error(ModuleErrorText(kind, path, reason));
   }
   // A refused module is unloaded again; its answer is copied into the message first.
