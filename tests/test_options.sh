@@ -3,6 +3,7 @@
 # Usage: test_options.sh PROGRAM... (the Windows program through its Wine runner)
 set -uo pipefail
 program=("$@")
+[[ "${program[0]}" == /* ]] || program[0]="$PWD/${program[0]}"  # the checks change folder
 failures=0
 wine=false
 [[ "${program[0]}" == *wine-run.sh ]] && wine=true
