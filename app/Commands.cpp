@@ -73,12 +73,14 @@ std::string DetailsText(const std::string& windir, const platform::VolumeDetails
     text += " (windir is " + EscapeControls(windir) + ", here " +
             EscapeControls(volume.resolvedFolder) + ")\n";
   const std::string problem = FolderProblemText(volume);
-  text += "File system:  " + (volume.fileSystem.empty() ? "unknown" : EscapeControls(volume.fileSystem)) +
+  text += "File system:  " +
+          (volume.fileSystem.empty() ? "unknown" : EscapeControls(volume.fileSystem)) +
           (problem.empty() ? "" : " (" + problem + ")") + "\n";
   text += "Serial:       " + SerialText(volume.serial) + "\n";
-  text += "Read with:    " +
-          (volume.method.empty() ? "nothing: no serial could be read" : EscapeControls(volume.method)) +
-          "\n";
+  text +=
+      "Read with:    " +
+      (volume.method.empty() ? "nothing: no serial could be read" : EscapeControls(volume.method)) +
+      "\n";
   text += "Machine code: " + FingerprintFromSerial(volume.serial) +
           " (the first four and the last two hex digits of the serial)\n";
   if (!volume.resolvedFolder.empty())

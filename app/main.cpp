@@ -37,9 +37,9 @@ bool WriteAll(std::FILE* stream, const std::string& text) {
 int OutputFailed(int error) {
   const std::string reason = platform::EscapeControls(
       platform::TextFromSystem(error ? std::strerror(error) : "the output was not all written"));
-  std::fputs(platform::ConsoleText("tavrel: cannot write to standard output: " + reason + "\n")
-                 .c_str(),
-             stderr);
+  std::fputs(
+      platform::ConsoleText("tavrel: cannot write to standard output: " + reason + "\n").c_str(),
+      stderr);
   return 1;
 }
 
@@ -54,7 +54,8 @@ std::optional<int> RunOption(const ParsedCommandLine& parsed) {
     return 0;
   }
   if (parsed.command == Command::Invalid) {
-    std::fputs(platform::ConsoleText("tavrel: " + parsed.error + " (try --help)\n").c_str(), stderr);
+    std::fputs(platform::ConsoleText("tavrel: " + parsed.error + " (try --help)\n").c_str(),
+               stderr);
     return 2;
   }
   if (!WriteAll(stdout, platform::ConsoleText(CommandOutput(parsed.command))))
@@ -79,9 +80,9 @@ int main(int argc, char** argv) {
     canShow = Application().Initialize();
   } catch (const std::exception& error) {
     // Linux: the window module is missing, damaged or from another build.
-    std::fputs(platform::ConsoleText("tavrel: " + platform::EscapeControls(error.what()) + "\n")
-                   .c_str(),
-               stderr);
+    std::fputs(
+        platform::ConsoleText("tavrel: " + platform::EscapeControls(error.what()) + "\n").c_str(),
+        stderr);
     return 1;
   }
   if (!canShow) {

@@ -20,10 +20,10 @@ std::uint32_t VolumeSerial(const std::string& root);
 // Why the folder to query led to no volume.
 enum class FolderProblem {
   kNone,
-  kMissing,   // it, or a folder on the way to it, does not exist
-  kDenied,    // a folder on the way to it cannot be entered
-  kNoMount,   // no mount holds it
-  kOther,     // something else, in the system's words (VolumeDetails::problemText)
+  kMissing,  // it, or a folder on the way to it, does not exist
+  kDenied,   // a folder on the way to it cannot be entered
+  kNoMount,  // no mount holds it
+  kOther,    // something else, in the system's words (VolumeDetails::problemText)
 };
 
 // Where a serial comes from, for a support desk. The text is UTF-8, to be shown.

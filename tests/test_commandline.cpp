@@ -111,7 +111,8 @@ TEST(CommandLine, DetailsExplainTheSource) {
        {}},
       // Outside text is shown, never obeyed: each value stays on its line, escapes written out.
       {Volume("/mnt/a\nSerial:       DEAD-BEEF", "ext4\x1B[2J", 0x12345678,
-              "read from the device /dev/\xC2\x9B" "31m"),
+              "read from the device /dev/\xC2\x9B"
+              "31m"),
        "/tmp\n Serial: DEAD-BEEF\r\x07",
        {"Volume:       /mnt/a\\nSerial:       DEAD-BEEF (windir is /tmp\\n Serial: "
         "DEAD-BEEF\\r\\x07)\n",
@@ -131,7 +132,8 @@ TEST(CommandLine, DetailsExplainTheSource) {
       EXPECT_EQ(text.find(part), std::string::npos) << "'" << part << "' in\n" << text;
     // One line per item: nothing from outside adds a line.
     std::size_t serialLines = 0;
-    for (std::size_t p = text.find("Serial:"); p != std::string::npos; p = text.find("Serial:", p + 1))
+    for (std::size_t p = text.find("Serial:"); p != std::string::npos;
+         p = text.find("Serial:", p + 1))
       serialLines += p == 0 || text[p - 1] == '\n';
     EXPECT_EQ(serialLines, 1u) << text;
   }

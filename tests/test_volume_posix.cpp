@@ -207,9 +207,9 @@ TEST(VolumeId, WhichFileSystemsUuidIsTheSerial) {
     const char* fsType;
     bool uuid;
   } cases[] = {
-      {"xfs", true},     {"ext4", true},   {"btrfs", true},   {"f2fs", true},
-      {"vfat", false},   {"msdos", false}, {"exfat", false},  {"ntfs", false},
-      {"ntfs3", false},  {"fuseblk", false}, {"fuse.sshfs", false}, {"", false},
+      {"xfs", true},    {"ext4", true},     {"btrfs", true},       {"f2fs", true},
+      {"vfat", false},  {"msdos", false},   {"exfat", false},      {"ntfs", false},
+      {"ntfs3", false}, {"fuseblk", false}, {"fuse.sshfs", false}, {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(FileSystemUuidGivesSerial(c.fsType), c.uuid) << c.fsType;
 }
@@ -433,7 +433,7 @@ TEST(VolumeDetails, SaysWhyAFolderGaveNoVolume) {
       {"/", FolderProblem::kNone},
       {dir.path() + "/missing/WINDOWS", FolderProblem::kMissing},
       {dir.path() + "/file/WINDOWS", FolderProblem::kMissing},  // a file where a folder must be
-      {"/" + std::string(5000, 'W'), FolderProblem::kOther},     // too long a name
+      {"/" + std::string(5000, 'W'), FolderProblem::kOther},    // too long a name
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder.substr(0, 80));
@@ -448,7 +448,8 @@ TEST(VolumeDetails, SaysWhyAFolderGaveNoVolume) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a check as another user";
   const auto problem = AsNobody(
       [&] { return static_cast<std::uint32_t>(DescribeVolume(locked + "/WINDOWS").problem); });
-  EXPECT_EQ(problem, std::optional<std::uint32_t>(static_cast<std::uint32_t>(FolderProblem::kDenied)));
+  EXPECT_EQ(problem,
+            std::optional<std::uint32_t>(static_cast<std::uint32_t>(FolderProblem::kDenied)));
 }
 
 TEST(VolumeDetails, RelativeFolderIsShownResolved) {

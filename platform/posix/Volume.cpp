@@ -63,7 +63,8 @@ VolumeDetails DescribeVolume(const std::string& root) {
     details.problem = code == ENOENT || code == ENOTDIR || !error ? FolderProblem::kMissing
                       : code == EACCES || code == EPERM           ? FolderProblem::kDenied
                                                                   : FolderProblem::kOther;
-    if (details.problem == FolderProblem::kOther) details.problemText = TextFromSystem(error.message());
+    if (details.problem == FolderProblem::kOther)
+      details.problemText = TextFromSystem(error.message());
     return details;
   }
   // Matched by path, not by st_dev: a btrfs subvolume's st_dev belongs to no block device.

@@ -55,7 +55,7 @@ std::uint32_t SerialFromUuidBytes(const std::array<std::uint8_t, 16>& uuid) {
 }
 
 std::optional<std::uint32_t> SerialFromFileSystemUuid(std::uint8_t length,
-                                                       const std::array<std::uint8_t, 16>& bytes) {
+                                                      const std::array<std::uint8_t, 16>& bytes) {
   if (length != bytes.size()) return std::nullopt;
   // The nil UUID names no file system: some kernels answer it for a volume whose own UUID
   // (as statfs derives it) is another.

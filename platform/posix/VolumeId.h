@@ -33,7 +33,7 @@ std::uint32_t SerialFromUuidBytes(const std::array<std::uint8_t, 16>& uuid);
 // kernel allows up to 16) is nothing this program knows how Windows would show, and the nil UUID
 // names nothing: both give nothing.
 std::optional<std::uint32_t> SerialFromFileSystemUuid(std::uint8_t length,
-                                                       const std::array<std::uint8_t, 16>& bytes);
+                                                      const std::array<std::uint8_t, 16>& bytes);
 
 // Whether the UUID a file system of this type reports (FS_IOC_GETFSUUID) is the identity the
 // UUID rule turns into the serial. Not for FAT, exFAT and NTFS, whose serial is another number,

@@ -122,8 +122,7 @@ int main() {
 
   DWORD processId = 0;
   ::GetWindowThreadProcessId(search.found, &processId);
-  const HANDLE process =
-      ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
   Close(search.found);
   DWORD status = 259;  // STILL_ACTIVE
   if (process && ::WaitForSingleObject(process, seconds * 1000) == WAIT_OBJECT_0)
