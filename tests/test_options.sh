@@ -41,7 +41,7 @@ if [[ "${program[0]}" == *wine-run.sh ]]; then
   [[ "$line3" =~ ^OS\ {7}Name:\ Microsoft\ [^\ ] ]]
 else
   # The file is read as text, never run. Only a plain ASCII PRETTY_NAME is compared here (the
-  # program's own tests cover the fallbacks and the conversion to code page 1252).
+  # program's own tests cover the fallbacks and the UTF-8 of other names).
   release=/etc/os-release
   [ -r "$release" ] || release=/usr/lib/os-release
   pretty="$(sed -n 's/^PRETTY_NAME=//p' "$release" | tail -n 1 | sed -E 's/^"(.*)"$/\1/; s/^'"'"'(.*)'"'"'$/\1/')"
