@@ -1,6 +1,8 @@
 // The program's command line.
 #include "app/CommandLine.h"
 
+#include "platform/Text.h"
+
 namespace tavrel {
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -17,7 +19,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                  {"--help", Command::Help},       {"-h", Command::Help}};
   for (const auto& o : options)
     if (option == o.name) return {o.command, {}};
-  return {Command::Invalid, "unknown option '" + option + "'"};
+  // The argument is shown as data: a control character in it cannot start a line of its own.
+  return {Command::Invalid, "unknown option '" + platform::EscapeControls(option) + "'"};
 }
 
 std::string UsageText() {

@@ -10,9 +10,10 @@ enum class Command { Window, Code, Report, Details, Version, Help, Invalid };
 
 struct ParsedCommandLine {
   Command command = Command::Window;
-  std::string error;  // for Invalid: what was wrong, one line
+  std::string error;  // for Invalid: what was wrong, one line (UTF-8, controls escaped)
 };
 
+// The arguments are UTF-8 text.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The usage text --help prints.

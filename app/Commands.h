@@ -8,10 +8,11 @@
 
 namespace tavrel {
 
-// The text an option prints (in the program's 8-bit text), for every command but Window.
+// The text an option prints (UTF-8, every value from outside with its control characters
+// escaped), for every command but Window.
 std::string CommandOutput(Command command);
 
-// What --details prints for the volume that `windir` leads to.
+// What --details prints for the volume that `windir` (UTF-8 text) leads to.
 std::string DetailsText(const std::string& windir, const platform::VolumeDetails& volume);
 
 }  // namespace tavrel

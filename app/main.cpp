@@ -4,50 +4,96 @@
 #include "fingerprint/Fingerprint.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
+#include "platform/System.h"
+#include "platform/Text.h"
 #include "ui/Form1.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
-int RunOption(const tavrel::ParsedCommandLine& parsed) {
-  using namespace tavrel;
-  const bool canPrint = platform::AttachOutput();
+using namespace tavrel;
+
+constexpr char kTitle[] = "Tavrel";
+
+// Writes `text` whole to `stream`; false, with errno saying why, when it did not all get there
+// (a full disk, a closed output).
+bool WriteAll(std::FILE* stream, const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  const int writeError = errno;
+  if (std::fflush(stream) != 0 || std::ferror(stream)) return false;
+  if (!written) errno = writeError;
+  return written;
+}
+
+// Says on standard error that standard output failed, and gives the status for it.
+int OutputFailed(int error) {
+  const std::string reason = platform::EscapeControls(
+      platform::TextFromSystem(error ? std::strerror(error) : "the output was not all written"));
+  std::fputs(
+      platform::ConsoleText("tavrel: cannot write to standard output: " + reason + "\n").c_str(),
+      stderr);
+  return 1;
+}
+
+// Runs an option; nothing when the window is to open instead.
+std::optional<int> RunOption(const ParsedCommandLine& parsed) {
+  if (!platform::AttachOutput()) {
+    // Windows, started from Explorer (a file dropped on the program) or from a shortcut with an
+    // argument: there is no console to say anything on. An argument the program does not know
+    // is then no reason to refuse the window; a known option shows its text in a box.
+    if (parsed.command == Command::Invalid) return std::nullopt;
+    platform::ShowConsoleFallback(kTitle, CommandOutput(parsed.command));
+    return 0;
+  }
   if (parsed.command == Command::Invalid) {
-    if (canPrint)
-      std::fputs(("tavrel: " + platform::ConsoleText(parsed.error) + " (try --help)\n").c_str(),
-                 stderr);
+    std::fputs(platform::ConsoleText("tavrel: " + parsed.error + " (try --help)\n").c_str(),
+               stderr);
     return 2;
   }
-  const std::string text = platform::ConsoleText(CommandOutput(parsed.command));
-  if (canPrint) std::fputs(text.c_str(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (!WriteAll(stdout, platform::ConsoleText(CommandOutput(parsed.command))))
+    return OutputFailed(errno);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using tavrel::platform::Application;
-  const auto parsed = tavrel::ParseCommandLine({argv + 1, argv + argc});
-  if (parsed.command != tavrel::Command::Window) return RunOption(parsed);
+  platform::GuardStandardStreams();
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(platform::TextFromSystem(argv[i]));
+  const auto parsed = ParseCommandLine(arguments);
+  if (parsed.command != Command::Window) {
+    if (const auto status = RunOption(parsed)) return *status;
+  }
 
   bool canShow = false;
   try {
     canShow = Application().Initialize();
   } catch (const std::exception& error) {
     // Linux: the window module is missing, damaged or from another build.
-    std::fputs(("tavrel: " + tavrel::platform::ConsoleText(error.what()) + "\n").c_str(), stderr);
+    std::fputs(
+        platform::ConsoleText("tavrel: " + platform::EscapeControls(error.what()) + "\n").c_str(),
+        stderr);
     return 1;
   }
   if (!canShow) {
-    // Without a display the program still does its main job.
-    std::puts(tavrel::GetMachineFingerprint().c_str());
-    std::puts("(no display: the window cannot be shown, so the machine code is printed)");
+    // Without a display the program still does its main job. Standard output carries the code
+    // alone, so that `code=$(tavrel)` gets just that; the note goes with the messages.
+    if (!WriteAll(stdout, GetMachineFingerprint() + "\n")) return OutputFailed(errno);
+    std::fputs("(no display: the window cannot be shown, so the machine code is printed)\n",
+               stderr);
     return 0;
   }
-  Application().SetTitle("Tavrel");
+  Application().SetTitle(kTitle);
   try {
     Application().CreateForm(tavrel::Form1);
   } catch (const std::exception& error) {

@@ -9,28 +9,6 @@ namespace {
 constexpr std::uint32_t kPlatformWindows = 1;  // VER_PLATFORM_WIN32_WINDOWS
 constexpr std::uint32_t kPlatformNt = 2;       // VER_PLATFORM_WIN32_NT
 
-// UTF-8 text in the program's code page, "?" for each character the code page lacks and for
-// each byte that is not part of a well-formed character.
-std::string ToAnsi(std::string_view utf8) {
-  if (auto whole = platform::Utf8ToAnsi(utf8)) return *whole;
-  std::string ansi;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    const auto one = platform::Utf8ToAnsi(utf8.substr(i, length));
-    if (one) {
-      ansi += *one;
-      i += length;
-    } else {
-      ansi += '?';
-      ++i;
-      while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
-    }
-  }
-  return ansi;
-}
-
 std::string Field(const std::map<std::string, std::string>& fields, const char* key) {
   const auto it = fields.find(key);
   return it == fields.end() ? std::string() : it->second;
@@ -41,12 +19,12 @@ std::string Field(const std::map<std::string, std::string>& fields, const char* 
 std::string LinuxOsName(const std::map<std::string, std::string>& osRelease,
                         std::string_view kernelRelease) {
   if (const std::string pretty = Field(osRelease, "PRETTY_NAME"); !pretty.empty())
-    return ToAnsi(pretty);
+    return platform::ValidUtf8(pretty);
   if (const std::string name = Field(osRelease, "NAME"); !name.empty()) {
     const std::string version = Field(osRelease, "VERSION_ID");
-    return ToAnsi(version.empty() ? name : name + " " + version);
+    return platform::ValidUtf8(version.empty() ? name : name + " " + version);
   }
-  return kernelRelease.empty() ? "Linux" : "Linux " + ToAnsi(kernelRelease);
+  return kernelRelease.empty() ? "Linux" : "Linux " + platform::ValidUtf8(kernelRelease);
 }
 
 std::string OsNameFor(std::uint32_t platformId, std::uint32_t major, std::uint32_t minor,

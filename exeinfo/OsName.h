@@ -15,8 +15,8 @@ std::string OsNameFor(std::uint32_t platformId, std::uint32_t major, std::uint32
                       std::string_view csdVersion);
 
 // The name of a Linux system from its os-release assignments (UTF-8): PRETTY_NAME; else NAME
-// and VERSION_ID; else "Linux" and the kernel release. In the program's code page, a character
-// it lacks standing as "?".
+// and VERSION_ID; else "Linux" and the kernel release. UTF-8, as the file is: its characters are
+// kept, and a byte that is not UTF-8 stands as U+FFFD.
 std::string LinuxOsName(const std::map<std::string, std::string>& osRelease,
                         std::string_view kernelRelease);
 

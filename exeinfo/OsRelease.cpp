@@ -24,6 +24,17 @@ bool IsControl(char c) {
   return byte < 0x20 || byte == 0x7F;
 }
 
+// The C1 controls U+0080 to U+009F, in UTF-8 the two bytes C2 80 to C2 9F (C2 only ever starts a
+// character, so no other reading of the bytes holds that pair). A terminal obeys them as it obeys
+// ESC sequences: U+009B starts one by itself.
+bool HasC1Control(std::string_view utf8) {
+  for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
+    const auto next = static_cast<unsigned char>(utf8[i + 1]);
+    if (static_cast<unsigned char>(utf8[i]) == 0xC2 && next >= 0x80 && next <= 0x9F) return true;
+  }
+  return false;
+}
+
 // Characters the shell gives a meaning of its own when they stand unquoted: a value using one
 // outside quotes is not a plain assignment.
 bool IsShellSpecial(char c) {
@@ -98,6 +109,7 @@ std::optional<std::string> ParseValue(std::string_view rest) {
   }
   while (i < rest.size() && IsBlank(rest[i])) ++i;
   if (i < rest.size() && rest[i] != '#') return std::nullopt;
+  if (HasC1Control(value)) return std::nullopt;
   return value;
 }
 

@@ -2,6 +2,7 @@
 // text of an os-release file.
 #include "exeinfo/OsName.h"
 #include "exeinfo/OsRelease.h"
+#include "platform/Text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,14 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [key, value] : fields) {
     Require(IsKey(key), "keys are shell variable names");
     Require(value.size() <= text.size(), "a value comes from the text");
-    for (const char c : value) {
-      const auto byte = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(value[i]);
       Require(byte >= 0x20 && byte != 0x7F, "values hold no control characters");
+      const auto next = i + 1 < value.size() ? static_cast<unsigned char>(value[i + 1]) : 0;
+      Require(byte != 0xC2 || next < 0x80 || next > 0x9F, "values hold no C1 controls");
     }
   }
   // The name is one line of the report: never empty, never a line break.
   const std::string name = tavrel::LinuxOsName(fields, "6.1.0-fuzz");
   Require(!name.empty(), "a name is never empty");
   Require(name.find_first_of("\r\n") == std::string::npos, "a name is one line");
+  Require(tavrel::platform::ValidUtf8(name) == name, "a name is valid UTF-8");
   return 0;
 }

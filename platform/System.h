@@ -19,13 +19,14 @@ std::string TextFromSystem(std::string_view systemText);
 // The full path of the running executable; "" when the system cannot say.
 std::string ExecutablePath();
 
-// The computer's name; "" when the system cannot say. Windows: GetComputerNameA into a
-// 16-byte buffer. Linux: the host name as NetBiosName gives it.
+// The computer's name as text to show (UTF-8); "" when the system cannot say. Windows:
+// GetComputerNameA into a 16-byte buffer. Linux: the host name as NetBiosName gives it.
 std::string ComputerName();
 
 // Asks the system to rename the computer to `name`, cut to 15 characters; the outcome is not
-// reported. Windows: SetComputerNameA. Linux: sethostname, which needs the privilege to rename
-// the host (or a private UTS namespace); no file is written.
+// reported. Windows: SetComputerNameA. Linux: sethostname with at most 15 bytes, cut between
+// characters, which needs the privilege to rename the host (or a private UTS namespace); no file
+// is written.
 void RenameComputer(std::string_view name);
 
 struct OsVersionInfo {
@@ -67,10 +68,20 @@ std::optional<std::string> TempPath();
 
 inline constexpr std::size_t kComputerNameBufferSize = 16;
 
-// A host name as a NetBIOS computer name: up to its first dot, at most 15 characters.
+// UTF-8 text cut to at most `maxBytes` bytes, never inside a character: the cut moves back over
+// continuation bytes to the start of the character it would split.
+inline std::string_view CutBetweenCharacters(std::string_view utf8, std::size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return utf8;
+  std::size_t cut = maxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return utf8.substr(0, cut);
+}
+
+// A host name (UTF-8) as a NetBIOS computer name: up to its first dot, at most 15 bytes, cut
+// between characters, so "señor-pc" keeps its "ñ" and a long name never ends in half of one.
 inline std::string NetBiosName(std::string_view hostName) {
   hostName = hostName.substr(0, hostName.find('.'));
-  return std::string(hostName.substr(0, kComputerNameBufferSize - 1));
+  return std::string(CutBetweenCharacters(hostName, kComputerNameBufferSize - 1));
 }
 
 // A new computer name in the 16-byte buffer the rename takes: cut to 15 characters, the rest

@@ -3,13 +3,19 @@
 # Usage: test_options.sh PROGRAM... (the Windows program through its Wine runner)
 set -uo pipefail
 program=("$@")
+[[ "${program[0]}" == /* ]] || program[0]="$PWD/${program[0]}"  # the checks change folder
 failures=0
+wine=false
+[[ "${program[0]}" == *wine-run.sh ]] && wine=true
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+with=(env)  # what check runs the program with: `env NAME=VALUE...` sets its environment
 
 check() {  # name expected-status expected-output-pattern args...
   local name="$1" status="$2" pattern="$3"
   shift 3
   local out rc
-  out="$("${program[@]}" "$@" 2>/tmp/tavrel-options-err.$$ | tr -d '\r')"
+  out="$("${with[@]}" "${program[@]}" "$@" 2>/tmp/tavrel-options-err.$$ | tr -d '\r')"
   rc=$?  # the program's status: pipefail is on
   local err
   err="$(tr -d '\r' < /tmp/tavrel-options-err.$$)"
@@ -35,7 +41,7 @@ if [[ "${program[0]}" == *wine-run.sh ]]; then
   [[ "$line3" =~ ^OS\ {7}Name:\ Microsoft\ [^\ ] ]]
 else
   # The file is read as text, never run. Only a plain ASCII PRETTY_NAME is compared here (the
-  # program's own tests cover the fallbacks and the conversion to code page 1252).
+  # program's own tests cover the fallbacks and the UTF-8 of other names).
   release=/etc/os-release
   [ -r "$release" ] || release=/usr/lib/os-release
   pretty="$(sed -n 's/^PRETTY_NAME=//p' "$release" | tail -n 1 | sed -E 's/^"(.*)"$/\1/; s/^'"'"'(.*)'"'"'$/\1/')"
@@ -60,5 +66,109 @@ check version 0 '^Tavrel 1\.0\.0\.12$' --version
 check help 0 '^Usage: tavrel ' --help
 check unknown 2 "^tavrel: unknown option '--nope' \(try --help\)\$" --nope
 check two-options 2 '^tavrel: expected at most one option' --code --report
+
+pass() { echo "ok   $1"; }
+failed() {  # name, what went wrong, the output
+  echo "FAIL $1: $2"
+  sed 's/^/  | /' <<<"$3"
+  failures=$((failures + 1))
+}
+
+# --- Every failure is said once, on standard error, with status 1: a full disk and (Linux; the
+# Windows program with no output at all is test_no_console.sh's case) a closed output. Before,
+# the program ended with status 1 and said nothing, and without a display with status 0.
+write_fails() {  # name, how (full or closed), then the command
+  local name="$1" how="$2" err rc
+  shift 2
+  if [ "$how" = full ]; then
+    err="$("$@" 2>&1 >/dev/full | tr -d '\r')"
+  else
+    err="$("$@" 2>&1 >&- | tr -d '\r')"
+  fi
+  rc=${PIPESTATUS[0]}
+  if [ "$rc" = 1 ] && [[ "$err" =~ ^tavrel:\ cannot\ write\ to\ standard\ output:\ [^$'\n']+$ ]]; then
+    pass "$name"
+  else
+    failed "$name" "status $rc (want 1), standard error:" "$err"
+  fi
+}
+hows=(full)
+$wine || hows+=(closed)
+for how in "${hows[@]}"; do
+  for option in --code --report --details --version --help; do
+    write_fails "write-$how$option" "$how" "${program[@]}" "$option"
+  done
+done
+if ! $wine; then
+  no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${program[@]}")
+  for how in "${hows[@]}"; do write_fails "write-$how-no-display" "$how" "${no_display[@]}"; done
+  # Without a display standard output carries the code alone; the note goes to standard error.
+  out="$("${no_display[@]}" 2>"$work/err")"
+  if [ $? = 0 ] && [ "$out" = "$code" ] && grep -q '^(no display: ' "$work/err"; then
+    pass no-display-code-alone
+  else
+    failed no-display-code-alone "standard output, then standard error:" "$out
+$(cat "$work/err")"
+  fi
+fi
+
+# --- Outside text is shown, never obeyed: an argument's controls are escaped.
+check unknown-escaped 2 "^tavrel: unknown option '--x\\\\x1B\\[31m' \\(try --help\\)\$" $'--x\e[31m'
+
+if ! $wine; then
+  # --- Outside text is shown, never obeyed: each value stays on its one line, its control
+  # characters escaped. (Wine sets windir itself.)
+  with=(env "windir=/tmp"$'\n'" Serial: DEAD-BEEF"$'\e'"[2J"$'\xc2\x9b'"31m")
+  check details-escaped 0 '^Volume: .* \(windir is /tmp\\n Serial: DEAD-BEEF\\x1B\[2J\\u009B31m\)$' --details
+  out="$("${with[@]}" "${program[@]}" --details 2>&1 | tr -d '\r')"
+  if [ "$(grep -c '^Serial:' <<<"$out")" = 1 ] && [ "$(wc -l <<<"$out")" = 6 ] &&
+    ! grep -qF $'\e' <<<"$out" && ! grep -qF $'\xc2\x9b' <<<"$out"; then
+    pass details-one-serial-line
+  else
+    failed details-one-serial-line "a value broke its line or kept a control:" "$(cat -A <<<"$out")"
+  fi
+  with=(env)
+
+  # --- Linux text is UTF-8, printed in the locale's character set: UTF-8 as it is, a set
+  # without the character (the C locale's ASCII) with "?" for it. Before, UTF-8 names were read
+  # as code page 1252 ("Disco AÃ±o").
+  mkdir -p "$work/Disco Año/Windows" "$work/WINDOWS"
+  with=(env LC_ALL=C.UTF-8 "windir=$work/Disco Año/Windows")
+  check utf8-path 0 "^Volume: .* \(windir is $work/Disco Año/Windows\)\$" --details
+  with=(env LC_ALL=C "windir=$work/Disco Año/Windows")
+  check ascii-locale 0 "^Volume: .* \(windir is $work/Disco A\?o/Windows\)\$" --details
+  with=(env LC_ALL=C)
+  check ascii-locale-error 2 "^tavrel: unknown option '--C\?digo' \(try --help\)\$" --Código
+
+  # --- --details says what happened to the folder.
+  with=(env "windir=$work/no such/WINDOWS")
+  check details-missing 0 "^File system: +unknown \(the folder does not exist\)\$" --details
+  # A relative windir: shown as the folder it names from here, with a note that it depends on it.
+  with=(env -C "$work" windir=WINDOWS)
+  check details-relative 0 "^Volume: .* \(windir is WINDOWS, here $work/WINDOWS\)\$" --details
+  check details-relative-note 0 "^Note: windir is a relative path" --details
+  with=(env)
+
+  # --- The host name as the system has it (UTF-8, controls escaped), in a private UTS
+  # namespace where the test may rename the host.
+  if unshare --uts --map-root-user true 2>/dev/null; then
+    # (The kernel ends a host name written to /proc at a newline: a tab stands in for one.)
+    for name in "señor-pc" $'evil\e[2J\tline'; do
+      line1="$(unshare --uts --map-root-user sh -c 'printf %s "$1" >/proc/sys/kernel/hostname &&
+        shift && exec env LC_ALL=C.UTF-8 "$@" --report' sh "$name" "${program[@]}" | head -n 1)"
+      case "$name" in
+        señor-pc) want="Computer Name: señor-pc" ;;
+        *) want='Computer Name: evil\x1B[2J\tline' ;;
+      esac
+      if [ "$line1" = "$want" ]; then
+        pass "report-host-name ($want)"
+      else
+        failed "report-host-name" "line 1 is not '$want':" "$(cat -A <<<"$line1")"
+      fi
+    done
+  else
+    echo "skip report-host-name: this system gives an unprivileged user no UTS namespace"
+  fi
+fi
 
 [ "$failures" -eq 0 ]

@@ -36,8 +36,10 @@ TEST(OsRelease, NameOfEachFixture) {
       {"name-only", "Minimal"},
       {"empty", "Linux 6.1.0-test"},
       {"binary", "Linux 6.1.0-test"},
-      // The program's code page has e acute, not omega; a byte that is no UTF-8 is a "?" too.
-      {"utf8", "Caf\xE9 ? Linux ? end"},
+      // UTF-8 kept as it is; a byte that is no UTF-8 stands as U+FFFD.
+      {"utf8", "Caf\xC3\xA9 \xCE\xA9 Linux \xEF\xBF\xBD end"},
+      // A C1 control (NEL, CSI) makes a value as unusable as a C0 one.
+      {"c1-controls", "Controlled Linux"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(LinuxOsName(ParseOsRelease(Fixture(c.file)), "6.1.0-test"), c.name) << c.file;

@@ -78,6 +78,14 @@ TEST(ComputerNames, NetBiosNameOfHostName) {
       {"sixteen-chars-xy.example", "sixteen-chars-x"},
       {".example", ""},
       {"", ""},
+      // UTF-8: at most 15 bytes, cut between characters, never inside one.
+      {"se\xC3\xB1or-pc.example", "se\xC3\xB1or-pc"},
+      {"abcdefghijklm\xC3\xB1x", "abcdefghijklm\xC3\xB1"},  // the 2-byte character ends at 15
+      {"abcdefghijklmn\xC3\xB1", "abcdefghijklmn"},         // it would end at 16
+      {"abcdefghijklm\xE2\x82\xAC", "abcdefghijklm"},       // a 3-byte one, from byte 14
+      {"\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1",
+       "\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1"},
+      {"abcdefghijkl\xF0\x9F\x98\x80xyz", "abcdefghijkl"},  // a 4-byte one across the cut
   };
   for (const auto& c : cases) EXPECT_EQ(platform::NetBiosName(c.host), c.name) << c.host;
 }

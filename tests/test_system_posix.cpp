@@ -17,7 +17,8 @@ namespace {
 TEST(LinuxSystem, ComputerNameIsTheHostNameUpToItsFirstDot) {
   utsname system{};
   ASSERT_EQ(::uname(&system), 0);
-  EXPECT_EQ(platform::ComputerName(), platform::NetBiosName(system.nodename));
+  EXPECT_EQ(platform::ComputerName(),
+            platform::NetBiosName(platform::TextFromSystem(system.nodename)));
 }
 
 TEST(LinuxSystem, NoWindowsVersionOrDirectories) {
@@ -114,6 +115,10 @@ TEST(LinuxSystem, RenameInPrivateNamespace) {
       {"tavrel-renamed", "tavrel-renamed"},
       {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmno"},
       {"with.dot.name", "with"},
+      // Host names are UTF-8 on Linux, kept as they are; at most 15 bytes, cut between
+      // characters both when renaming and when reading.
+      {"se\xC3\xB1or-pc", "se\xC3\xB1or-pc"},
+      {"abcdefghijklmn\xC3\xB1", "abcdefghijklmn"},
   };
   for (const auto& c : cases) {
     const auto result = RunCommand(unshare + Quoted(probe) + " rename " + Quoted(c.name));

@@ -1,5 +1,6 @@
 // Tests of the Linux volume serial: the mount table, the identifier rules, real file systems
 // made in image files, and (when run as root) the same file systems mounted.
+#include "app/Commands.h"
 #include "fingerprint/Fingerprint.h"
 #include "platform/Volume.h"
 #include "platform/posix/Mounts.h"
@@ -175,6 +176,44 @@ TEST(VolumeId, SerialFromIdentifierText) {
   }
 }
 
+TEST(VolumeId, SerialFromFileSystemUuidAnswer) {
+  using Bytes = std::array<std::uint8_t, 16>;
+  const Bytes uuid = {0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f, 0x6a, 0x7b,
+                      0x8c, 0x9d, 0xae, 0xbf, 0xc0, 0xd1, 0xe2, 0xf3};
+  const struct {
+    const char* what;
+    std::uint8_t length;
+    Bytes bytes;
+    std::optional<std::uint32_t> serial;
+  } cases[] = {
+      // The same number as the identifier text gives: 0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3.
+      {"a UUID", 16, uuid, 0x0A0A0808u},
+      {"words that cancel out still answer", 16, {1, 0, 0, 0, 1}, 0u},
+      {"the nil UUID names nothing", 16, {}, std::nullopt},
+      {"shorter identities are not UUIDs", 8, uuid, std::nullopt},
+      {"no identity", 0, uuid, std::nullopt},
+      {"a length past the buffer", 17, uuid, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SerialFromFileSystemUuid(c.length, c.bytes), c.serial);
+  }
+  EXPECT_EQ(SerialFromFileSystemUuid(16, uuid),
+            SerialFromVolumeId("0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3"));
+}
+
+TEST(VolumeId, WhichFileSystemsUuidIsTheSerial) {
+  const struct {
+    const char* fsType;
+    bool uuid;
+  } cases[] = {
+      {"xfs", true},    {"ext4", true},     {"btrfs", true},       {"f2fs", true},
+      {"vfat", false},  {"msdos", false},   {"exfat", false},      {"ntfs", false},
+      {"ntfs3", false}, {"fuseblk", false}, {"fuse.sshfs", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileSystemUuidGivesSerial(c.fsType), c.uuid) << c.fsType;
+}
+
 struct QueryCase {
   const char* fsType;
   DriverQuery query;
@@ -267,6 +306,10 @@ const ImageCase kImageCases[] = {
      0x1210CDF0u},
     {"btrfs", "truncate -s 128M {} && mkfs.btrfs -q -U 00000000-1111-2222-3333-444455556666 {}",
      "btrfs", 0x00007777u},
+    // XFS has no driver query of its own: mounted, only FS_IOC_GETFSUUID tells its UUID
+    // without privilege. (xfsprogs 6 makes nothing smaller than 300 MB; the file stays sparse.)
+    {"XFS", "truncate -s 300M {} && mkfs.xfs -q -m uuid=12345678-9abc-def0-1122-334455667788 {}",
+     "xfs", 0x44CCCCCCu},
 };
 
 class VolumeImage : public ::testing::Test {
@@ -350,6 +393,79 @@ TEST_F(VolumeImage, NothingReadableGivesZero) {
 
 // ---------------------------------------------------------------------------------------------
 // The running system
+
+// Runs `what` in a child process as the unprivileged user "nobody" and gives back its number;
+// nothing when the child could not become nobody or failed.
+template <typename Function>
+std::optional<std::uint32_t> AsNobody(Function what) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const std::uint32_t value = what();
+    const bool written = ::write(pipeEnds[1], &value, sizeof(value)) == sizeof(value);
+    ::_exit(written ? 0 : 3);
+  }
+  ::close(pipeEnds[1]);
+  std::uint32_t value = 0;
+  const bool read = child > 0 && ::read(pipeEnds[0], &value, sizeof(value)) == sizeof(value);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return value;
+}
+
+TEST(VolumeDetails, SaysWhyAFolderGaveNoVolume) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string locked = dir.path() + "/locked";
+  ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((locked + "/WINDOWS").c_str(), 0700), 0);
+  std::ofstream(dir.path() + "/file").close();
+
+  const struct {
+    std::string folder;
+    FolderProblem problem;
+  } cases[] = {
+      {"/", FolderProblem::kNone},
+      {dir.path() + "/missing/WINDOWS", FolderProblem::kMissing},
+      {dir.path() + "/file/WINDOWS", FolderProblem::kMissing},  // a file where a folder must be
+      {"/" + std::string(5000, 'W'), FolderProblem::kOther},    // too long a name
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.substr(0, 80));
+    const VolumeDetails details = DescribeVolume(c.folder);
+    EXPECT_EQ(details.problem, c.problem);
+    EXPECT_EQ(details.problemText.empty(), c.problem != FolderProblem::kOther);
+    if (c.problem != FolderProblem::kNone) {
+      EXPECT_EQ(details.fileSystem, "");
+    }
+  }
+  // A folder on the way that cannot be entered: root enters every folder, nobody does not.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a check as another user";
+  const auto problem = AsNobody(
+      [&] { return static_cast<std::uint32_t>(DescribeVolume(locked + "/WINDOWS").problem); });
+  EXPECT_EQ(problem,
+            std::optional<std::uint32_t>(static_cast<std::uint32_t>(FolderProblem::kDenied)));
+}
+
+TEST(VolumeDetails, RelativeFolderIsShownResolved) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  ASSERT_EQ(::mkdir((dir.path() + "/WINDOWS").c_str(), 0755), 0);
+  const auto before = fs::current_path();
+  fs::current_path(dir.path());
+  const VolumeDetails relative = DescribeVolume("WINDOWS/./");
+  const VolumeDetails absolute = DescribeVolume(dir.path() + "/WINDOWS");
+  fs::current_path(before);
+  EXPECT_EQ(relative.resolvedFolder, dir.path() + "/WINDOWS/");
+  EXPECT_EQ(relative.serial, absolute.serial);
+  EXPECT_EQ(relative.volume, absolute.volume);
+  EXPECT_EQ(absolute.resolvedFolder, "");
+}
 
 TEST(VolumeSerial, NoVolumeGivesZero) {
   // No such directory, and file systems without a device: nothing stable to name them by.
@@ -437,27 +553,7 @@ TEST(VolumeSerial, WindirNamesTheDirectory) {
 
 // VolumeSerial(path) computed by a child process running as the unprivileged user "nobody".
 std::optional<std::uint32_t> SerialAsNobody(const std::string& path) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return std::nullopt;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    std::uint32_t serial = 0;
-    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
-      serial = VolumeSerial(path);
-    else
-      ::_exit(2);
-    const bool written = ::write(pipeEnds[1], &serial, sizeof(serial)) == sizeof(serial);
-    ::_exit(written ? 0 : 3);
-  }
-  ::close(pipeEnds[1]);
-  std::uint32_t serial = 0;
-  const bool read = child > 0 && ::read(pipeEnds[0], &serial, sizeof(serial)) == sizeof(serial);
-  ::close(pipeEnds[0]);
-  int status = 0;
-  if (child > 0) ::waitpid(child, &status, 0);
-  if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return serial;
+  return AsNobody([&] { return VolumeSerial(path); });
 }
 
 // Loop-mounts an image read-only for one scope.
@@ -507,10 +603,35 @@ TEST_F(VolumeImage, MountedVolumeGivesTheImageSerialToEveryone) {
     // No udev links here and no read access to the loop device for "nobody": the driver's
     // own answer has to do, and it has to be the same number.
     EXPECT_EQ(SerialAsNobody(mountPoint), std::optional<std::uint32_t>(c.serial));
+    // The file system's UUID, asked of the kernel, gives the number the device gives.
+    if (FileSystemUuidGivesSerial(c.mountType)) {
+      if (const auto serial = FileSystemUuidSerial(mountPoint, mountPoint))
+        EXPECT_EQ(*serial, c.serial);
+      else
+        std::printf("[   NOTE   ] this kernel tells no UUID of %s (FS_IOC_GETFSUUID)\n", c.name);
+    }
     ScopedEnvironment windir("windir", mountPoint.c_str());
     EXPECT_EQ(GetMachineFingerprint(), FingerprintFromSerial(c.serial));
   }
   if (mountedCount == 0) GTEST_SKIP() << "this kernel mounts none of the file systems";
+}
+
+// A mount point is outside text: --details shows it on its one line, its controls escaped.
+TEST_F(VolumeImage, MountPointWithControlsStaysOneLine) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting images needs root";
+  const std::string image = PathOf("controls.img");
+  ASSERT_NO_FATAL_FAILURE(Make(image, kImageCases[5].make));  // ext4
+  const std::string mountPoint = PathOf("a\nSerial:       DEAD-BEEF\x1B[2J\xC2\x9B");
+  const LoopMount mount(image, mountPoint, "ext4");
+  if (!mount.mounted()) GTEST_SKIP() << "ext4 not mounted here: " << mount.output();
+  const VolumeDetails details = DescribeVolume(mountPoint);
+  EXPECT_EQ(details.volume, mountPoint);
+  EXPECT_EQ(details.serial, kImageCases[5].serial);
+  const std::string text = DetailsText(mountPoint, details);
+  EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
+  EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nSerial:"), text.rfind("\nSerial:")) << text;
+  EXPECT_NE(text.find("/a\\nSerial:       DEAD-BEEF\\x1B[2J\\u009B"), std::string::npos) << text;
 }
 
 TEST_F(VolumeImage, BtrfsSubvolumeHasTheFileSystemSerial) {

@@ -36,11 +36,11 @@ std::string ComputerName() {
   std::array<char, HOST_NAME_MAX + 1> buffer{};
   // gethostname need not terminate a name it had to cut; the last byte stays zero.
   if (::gethostname(buffer.data(), buffer.size() - 1) != 0) return {};
-  return NetBiosName(buffer.data());
+  return NetBiosName(TextFromSystem(buffer.data()));
 }
 
 void RenameComputer(std::string_view name) {
-  const auto buffer = ComputerNameBuffer(name);
+  const auto buffer = ComputerNameBuffer(CutBetweenCharacters(name, kComputerNameBufferSize - 1));
   const int result = ::sethostname(buffer.data(), std::string_view(buffer.data()).size());
   static_cast<void>(result);  // as on Windows, a refused rename passes silently
 }

@@ -1,6 +1,8 @@
 // Volume serial numbers on Linux: the volume that holds the system directory, and its serial.
 #include "platform/Volume.h"
 
+#include "platform/System.h"
+
 #include "platform/posix/Mounts.h"
 #include "platform/posix/UniqueFd.h"
 #include "platform/posix/VolumeSource.h"
@@ -46,14 +48,37 @@ std::string SystemVolumeRoot(const std::string& windir) {
 }
 
 VolumeDetails DescribeVolume(const std::string& root) {
+  VolumeDetails details;
+  details.volume = TextFromSystem(root);
+  if (!root.empty() && root.front() != '/') {
+    std::error_code ignored;
+    const auto absolute = std::filesystem::absolute(root, ignored);
+    if (!ignored) details.resolvedFolder = TextFromSystem(absolute.lexically_normal().string());
+  }
   std::error_code error;
   const std::string path = std::filesystem::canonical(root, error).string();
-  if (error || path.empty()) return {root, "", 0, ""};
+  if (error || path.empty()) {
+    const int code = error.value();
+    // ENOTDIR: a file stands where the path needs a folder, so the folder is not there either.
+    details.problem = code == ENOENT || code == ENOTDIR || !error ? FolderProblem::kMissing
+                      : code == EACCES || code == EPERM           ? FolderProblem::kDenied
+                                                                  : FolderProblem::kOther;
+    if (details.problem == FolderProblem::kOther)
+      details.problemText = TextFromSystem(error.message());
+    return details;
+  }
   // Matched by path, not by st_dev: a btrfs subvolume's st_dev belongs to no block device.
   const auto mount = MountHolding(ParseMountInfo(ReadMountInfo()), path);
-  if (!mount) return {root, "", 0, ""};
+  if (!mount) {
+    details.problem = FolderProblem::kNoMount;
+    return details;
+  }
   const VolumeReading reading = ReadMountedVolume(*mount, path);
-  return {mount->mountPoint, mount->fsType, reading.serial, reading.method};
+  details.volume = TextFromSystem(mount->mountPoint);
+  details.fileSystem = TextFromSystem(mount->fsType);
+  details.serial = reading.serial;
+  details.method = TextFromSystem(reading.method);
+  return details;
 }
 
 std::uint32_t VolumeSerial(const std::string& root) {

@@ -1,6 +1,7 @@
 // The rules that turn a file system's identity into the 32-bit volume serial number.
 #include "platform/posix/VolumeId.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tavrel::platform {
@@ -51,6 +52,22 @@ std::uint32_t SerialFromUuidBytes(const std::array<std::uint8_t, 16>& uuid) {
       serial ^= static_cast<std::uint32_t>(uuid[4 * word + byte]) << (8 * byte);
   }
   return serial;
+}
+
+std::optional<std::uint32_t> SerialFromFileSystemUuid(std::uint8_t length,
+                                                      const std::array<std::uint8_t, 16>& bytes) {
+  if (length != bytes.size()) return std::nullopt;
+  // The nil UUID names no file system: some kernels answer it for a volume whose own UUID
+  // (as statfs derives it) is another.
+  if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }))
+    return std::nullopt;
+  return SerialFromUuidBytes(bytes);
+}
+
+bool FileSystemUuidGivesSerial(std::string_view fsType) {
+  for (const std::string_view other : {"vfat", "msdos", "exfat", "ntfs", "ntfs3", "fuseblk"})
+    if (fsType == other) return false;
+  return !fsType.empty() && !fsType.starts_with("fuse");
 }
 
 DriverQuery DriverQueryFor(std::string_view fsType) {

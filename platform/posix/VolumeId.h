@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tavrel::platform {
@@ -26,6 +27,18 @@ std::uint32_t SerialFromVolumeId(std::string_view id);
 
 // The XOR of the four little-endian 32-bit words of a UUID's bytes.
 std::uint32_t SerialFromUuidBytes(const std::array<std::uint8_t, 16>& uuid);
+
+// The serial of the identity a file system's FS_IOC_GETFSUUID answer gives: the first `length`
+// bytes of `bytes`. Only a 16-byte UUID follows the UUID rule above; any other length (the
+// kernel allows up to 16) is nothing this program knows how Windows would show, and the nil UUID
+// names nothing: both give nothing.
+std::optional<std::uint32_t> SerialFromFileSystemUuid(std::uint8_t length,
+                                                      const std::array<std::uint8_t, 16>& bytes);
+
+// Whether the UUID a file system of this type reports (FS_IOC_GETFSUUID) is the identity the
+// UUID rule turns into the serial. Not for FAT, exFAT and NTFS, whose serial is another number,
+// nor for FUSE, whose answer is the FUSE server's.
+bool FileSystemUuidGivesSerial(std::string_view fsType);
 
 // What the file system driver itself can tell about a mounted volume, without its device.
 enum class DriverQuery {

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/btrfs.h>
+#include <linux/fs.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -19,6 +20,15 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+
+#ifndef FS_IOC_GETFSUUID
+// Linux 6.5 brought the call; older kernel headers lack it (and older kernels answer ENOTTY).
+struct fsuuid2 {
+  __u8 len;
+  __u8 uuid[16];
+};
+#define FS_IOC_GETFSUUID _IOR(0x15, 0, struct fsuuid2)
+#endif
 
 namespace tavrel::platform {
 namespace {
@@ -106,6 +116,16 @@ std::optional<dev_t> SourceDevice(const MountEntry& mount) {
 
 }  // namespace
 
+std::optional<std::uint32_t> FileSystemUuidSerial(const std::string& path,
+                                                  const std::string& mountPoint) {
+  const UniqueFd fd = OpenDirectoryOnVolume(path, mountPoint);
+  fsuuid2 answer{};
+  if (!fd || ::ioctl(fd.get(), FS_IOC_GETFSUUID, &answer) != 0) return std::nullopt;
+  std::array<std::uint8_t, 16> bytes{};
+  std::copy(std::begin(answer.uuid), std::end(answer.uuid), bytes.begin());
+  return SerialFromFileSystemUuid(answer.len, bytes);
+}
+
 std::uint32_t SerialOfVolumeSource(const std::string& deviceOrImage) {
   // Look before opening: opening a tape or a terminal can have effects of its own.
   struct stat info {};
@@ -163,6 +183,10 @@ VolumeReading ReadMountedVolume(const MountEntry& mount, const std::string& path
   // file systems), which leaves nothing stable to name the volume by.
   const auto sourceDevice = SourceDevice(mount);
   if (!sourceDevice && mount.major == 0) return {};
+  if (FileSystemUuidGivesSerial(mount.fsType)) {
+    if (const auto serial = FileSystemUuidSerial(path, mount.mountPoint))
+      return {*serial, "asked the file system for its UUID (FS_IOC_GETFSUUID)"};
+  }
   const dev_t device = sourceDevice ? *sourceDevice : makedev(mount.major, mount.minor);
   if (const auto id = VolumeIdFromLinks("/dev/disk/by-uuid", device); !id.empty())
     return {SerialFromVolumeId(id), "the volume ID in /dev/disk/by-uuid (" + id + ")"};

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tavrel::platform {
@@ -21,10 +22,17 @@ std::uint32_t SerialOfVolumeSource(const std::string& deviceOrImage);
 // names for block device `device`, the link's target; "" when no link leads to it.
 std::string VolumeIdFromLinks(const std::string& linkDir, dev_t device);
 
+// The serial of the UUID the file system holding `path` (a folder, else `mountPoint`) reports
+// through FS_IOC_GETFSUUID, which Linux 6.5 brought and which needs no privilege; nothing when the
+// kernel or the file system has no answer, or one that is no 16-byte UUID.
+std::optional<std::uint32_t> FileSystemUuidSerial(const std::string& path,
+                                                  const std::string& mountPoint);
+
 // The serial of the mounted volume `mount`, which holds the file or directory `path`.
-// Asks, in this order, what needs no privilege: the file system driver, then udev's links
-// to the mount's block device, and only then the device itself (which mostly needs root);
-// each gives the same number for the same volume. Volumes with no block device get 0.
+// Asks, in this order, what needs no privilege: the file system driver's own query, then the
+// file system's UUID (FS_IOC_GETFSUUID), then udev's links to the mount's block device, and only
+// then the device itself (which mostly needs root); each gives the same number for the same
+// volume. Volumes with no block device get 0 (tmpfs, for one, makes up a new UUID at each mount).
 struct VolumeReading {
   std::uint32_t serial = 0;
   std::string method;  // how the serial was read, for a support desk; "" when it was not

@@ -1,6 +1,8 @@
 // Volume serial numbers on Windows, through kernel32.
 #include "platform/Volume.h"
 
+#include "platform/System.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -37,10 +39,29 @@ VolumeDetails DescribeVolume(const std::string& root) {
   DWORD maxComponentLength = 0;
   DWORD flags = 0;
   char fileSystem[MAX_PATH + 1] = {};
+  VolumeDetails details;
+  details.volume = TextFromSystem(root);
   if (!::GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, &maxComponentLength, &flags,
-                               fileSystem, sizeof fileSystem))
-    return {root, "", 0, ""};
-  return {root, fileSystem, serial, "GetVolumeInformationA"};
+                               fileSystem, sizeof fileSystem)) {
+    switch (::GetLastError()) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_DRIVE:
+      case ERROR_INVALID_NAME:
+        details.problem = FolderProblem::kMissing;
+        break;
+      case ERROR_ACCESS_DENIED:
+        details.problem = FolderProblem::kDenied;
+        break;
+      default:
+        break;
+    }
+    return details;
+  }
+  details.fileSystem = TextFromSystem(fileSystem);
+  details.serial = serial;
+  details.method = "GetVolumeInformationA";
+  return details;
 }
 
 }  // namespace tavrel::platform
