@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # "Print" in the main window, against the CUPS harness's queue: the report's four lines as
 # --report gives them, one job a press, the edit box's current text on line 4; no default
-# printer or a refusing queue shows the error box, queues nothing and leaves the window open.
+# printer or a refusing queue shows the error box, queues nothing and leaves the window open; a
+# stopped queue takes the job without a word and prints it once restarted.
 # (The page's geometry is measured by test_printer.sh, through the same printer service.)
 # Usage: test_print.sh PROGRAM...
 set -euo pipefail
@@ -69,6 +70,18 @@ for fault in remove-default reject; do
   [ -z "$(h jobs)" ] || fail "a job was queued: $(h jobs | tr '\n' ';')"
   [ -z "$(h outputs)" ] || fail "a page was printed"
 done
+
+begin_case "a stopped queue takes the job and prints it once restarted"
+h reset
+h disable
+click_control "$main_window" Print
+job_pending() { [ "$(h jobs | cut -d' ' -f2 | tr '\n' ' ')" = "pending " ]; }
+wait_until "$gui_timeout" job_pending || fail "jobs: $(h jobs | tr '\n' ';')"
+has_window Tavrel "$window_pid" && fail "Print showed an error box for a stopped queue"
+[ -z "$(h outputs)" ] || fail "the stopped queue printed"
+h enable
+wait_until "$gui_timeout" jobs_completed "completed " || fail "jobs: $(h jobs | tr '\n' ';')"
+expect_job_lines "$(h jobs | cut -d' ' -f1)" "${report[@]:0:3}" "Finger  Print: EDITED 7"
 
 begin_case "the window still works"
 h reset
