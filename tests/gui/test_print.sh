@@ -52,13 +52,17 @@ begin_case "a second press makes a second job"
 press_print_and_wait "completed completed "
 [ "$(h outputs | wc -l)" = 2 ] || fail "the queue produced $(h outputs | wc -l) outputs, not 2"
 
-begin_case "line 4 prints the edit box's text as edited"
+# The Linux program's text is UTF-8 throughout: letters of any script come back from the box as
+# typed (a code page would turn the Greek letter into "?").
+edited="EDITED 7"
+[ "$gui_platform" = linux ] && edited="EDITED 7 ñ€Ω"
+begin_case "line 4 prints the edit box's text as edited: $edited"
 click_control "$main_window" Edit1
 press ctrl+a BackSpace
-xdotool type --delay 50 "EDITED 7"
+xdotool type --delay 50 "$edited"
 press_print_and_wait "completed completed completed "
 job="$(h jobs | cut -d' ' -f1 | tail -n 1)"
-expect_job_lines "$job" "${report[@]:0:3}" "Finger  Print: EDITED 7"
+expect_job_lines "$job" "${report[@]:0:3}" "Finger  Print: $edited"
 
 for fault in remove-default reject; do
   begin_case "Print with the queue's fault: $fault"
@@ -81,7 +85,7 @@ has_window Tavrel "$window_pid" && fail "Print showed an error box for a stopped
 [ -z "$(h outputs)" ] || fail "the stopped queue printed"
 h enable
 wait_until "$gui_timeout" jobs_completed "completed " || fail "jobs: $(h jobs | tr '\n' ';')"
-expect_job_lines "$(h jobs | cut -d' ' -f1)" "${report[@]:0:3}" "Finger  Print: EDITED 7"
+expect_job_lines "$(h jobs | cut -d' ' -f1)" "${report[@]:0:3}" "Finger  Print: $edited"
 
 begin_case "the window still works"
 h reset
