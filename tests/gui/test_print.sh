@@ -53,13 +53,21 @@ press_print_and_wait "completed completed "
 [ "$(h outputs | wc -l)" = 2 ] || fail "the queue produced $(h outputs | wc -l) outputs, not 2"
 
 # The Linux program's text is UTF-8 throughout: letters of any script come back from the box as
-# typed (a code page would turn the Greek letter into "?").
+# entered (a code page would turn the Greek letter into "?"). They are pasted: xdotool types
+# letters missing from the keyboard map through a key it remaps on the fly, which Qt may read
+# before it has seen the new map.
 edited="EDITED 7"
-[ "$gui_platform" = linux ] && edited="EDITED 7 ñ€Ω"
-begin_case "line 4 prints the edit box's text as edited: $edited"
+pasted=""
+[ "$gui_platform" = linux ] && pasted=" ñ€Ω"
+begin_case "line 4 prints the edit box's text as edited: $edited$pasted"
 click_control "$main_window" Edit1
 press ctrl+a BackSpace
 xdotool type --delay 50 "$edited"
+if [ -n "$pasted" ]; then
+  set_clipboard "$pasted"
+  press ctrl+v
+fi
+edited+="$pasted"
 press_print_and_wait "completed completed completed "
 job="$(h jobs | cut -d' ' -f1 | tail -n 1)"
 expect_job_lines "$job" "${report[@]:0:3}" "Finger  Print: $edited"
