@@ -22,13 +22,14 @@ class Printer {
 
   // Starts a job with an empty document name and its one page. Raises Error with
   // kNoDefaultPrinter when there is no default printer, and Error when the system reports the
-  // printer stopped or refusing jobs, or a job is already open; nothing is queued then.
+  // printer refusing jobs, or a job is already open; nothing is queued then. A stopped (paused)
+  // printer takes the job and holds it until it is restarted.
   void BeginDoc();
   // The face of the canvas's font, which is 8 points at the printer's resolution. May be set
   // before or during the job; it applies to the text drawn after it.
   void SetFontName(const std::string& face);
-  // Draws 8-bit text (code page 1252) with its top-left corner at (x, y): device pixels from the
-  // top-left corner of the printable area.
+  // Draws UTF-8 text with its top-left corner at (x, y): device pixels from the top-left corner
+  // of the printable area.
   void PrintText(int x, int y, const std::string& text);
   // Ends the page and the job and hands the job to the printer; Error when it was not taken.
   void EndDoc();

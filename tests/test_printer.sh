@@ -9,7 +9,6 @@
 #   rejecting_queue       a queue refusing jobs: an error naming the printer, no job
 #   rejected_at_end       the queue starts refusing while the page is drawn: an error when the
 #                         job ends, no job
-#   stopped_queue         a stopped queue: an error naming the printer, no job
 #   stopped_queue_waits   a stopped queue takes the whole job, which prints once restarted
 # Needs the harness's cupsd running (TAVREL_CUPS_DIR) and pdftotext/pdfinfo.
 set -euo pipefail
@@ -240,18 +239,13 @@ case "$case_name" in
     expect_probe_error_about "did not take the job"
     expect_nothing_queued
     ;;
-  stopped_queue)
-    h disable
-    run_probe
-    expect_probe_error_about "stopped"
-    expect_nothing_queued
-    ;;
   stopped_queue_waits)
     h disable
     run_probe
     expect_probe_ok
     id="$(job_ids)"
     expect_jobs "$id pending;"
+    [ -z "$(h outputs)" ] || fail "the stopped queue printed: $(h outputs)"
     h enable
     h wait-idle 60
     expect_jobs "$id completed;"

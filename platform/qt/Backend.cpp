@@ -27,18 +27,14 @@
 namespace tavrel::platform {
 namespace {
 
-QString ToQt(const std::string& ansi) {
-  return QString::fromStdString(AnsiToUtf8(ansi));
+// The program's text is UTF-8; bytes that are not valid UTF-8 (a path, a host name) show as
+// replacement characters.
+QString ToQt(const std::string& utf8) {
+  return QString::fromStdString(ValidUtf8(utf8));
 }
 
 std::string FromQt(const QString& text) {
-  // Characters outside code page 1252 cannot reach the program's 8-bit strings; "?" stands in.
-  std::string ansi;
-  for (const QChar ch : text) {
-    const auto converted = Utf8ToAnsi(QString(ch).toStdString());
-    ansi += converted ? *converted : std::string("?");
-  }
-  return ansi;
+  return text.toStdString();
 }
 
 QColor ToQt(Color color, QPalette::ColorRole fallback) {
@@ -56,7 +52,7 @@ QColor ToQt(Color color, QPalette::ColorRole fallback) {
 }
 
 QFont ToQt(const Font& font) {
-  QFont qfont(QString::fromStdString(AnsiToUtf8(font.name)));
+  QFont qfont(ToQt(font.name));
   // The stored height is in 96-dpi pixels, which are Qt's logical pixels; Qt scales them on
   // high-density screens.
   qfont.setPixelSize(std::abs(font.height) > 0 ? std::abs(font.height) : 11);
@@ -150,8 +146,9 @@ class ButtonPeer : public QtPeer<WidgetPeer, QPushButton> {
   std::string Text() const override { return FromQt(widget_->text()); }
 };
 
-// An edit box that selects its whole text when it gets the focus other than by a mouse click and
-// keeps its selection, hidden, while another control has the focus.
+// An edit box that selects its whole text whenever it gets the focus other than by a mouse
+// click (the Tab keys, a shortcut, the program, and the window's return to the foreground) and
+// keeps its selection, hidden, while another control or window has the focus.
 class SelectingLineEdit : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
@@ -162,20 +159,20 @@ class SelectingLineEdit : public QLineEdit {
       setPalette(shown_);
       hidden_ = false;
     }
-    const bool windowReturned = event->reason() == Qt::ActiveWindowFocusReason && entered_;
     QLineEdit::focusInEvent(event);
-    entered_ = true;
-    if (event->reason() != Qt::MouseFocusReason && !windowReturned) selectAll();
+    // Qt itself selects only on the Tab keys and shortcuts. A click places the cursor instead;
+    // the focus coming back from the box's own context menu keeps what the menu's command did.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) selectAll();
   }
-  void focusOutEvent(QFocusEvent* event) override {
+  void focusOutEvent(QFocusEvent*) override {
     // Qt drops the selection when the focus moves to another control, but keeps it when the
     // window is left; the box keeps it either way.
     QFocusEvent keep(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QLineEdit::focusOutEvent(&keep);
-    if (event->reason() != Qt::ActiveWindowFocusReason) entered_ = false;
     // Qt draws an unfocused box's selection in the window's colours; painting it as plain text
     // hides it until the focus returns.
-    shown_ = palette();
+    if (!hidden_) shown_ = palette();
     QPalette hidden = shown_;
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
       hidden.setColor(group, QPalette::Highlight, shown_.color(group, QPalette::Base));
@@ -186,7 +183,6 @@ class SelectingLineEdit : public QLineEdit {
   }
 
  private:
-  bool entered_ = false;
   bool hidden_ = false;
   QPalette shown_;
 };
@@ -330,27 +326,40 @@ class WindowPeer : public QtPeer<FormPeer, Window> {
   std::vector<WidgetPeer*> order_;
 };
 
+// Whether the X display DISPLAY names accepts a connection.
+bool XDisplayAnswers() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool reached = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return reached;
+}
+
 // The backend calls of Peer.h and the web-address service, over one QApplication.
 class QtWindowBackend final : public WindowBackend {
  public:
   bool Initialize() override {
-    // Qt aborts the process when it cannot reach a display, so look first: an explicitly chosen
-    // Qt platform or a Wayland session is trusted, an X display must accept a connection.
-    const NamedDisplay named = DisplayNamed();
-    if (named == NamedDisplay::None) return false;
-    if (named == NamedDisplay::X) {
-      xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-      const bool reached = xcb_connection_has_error(connection) == 0;
-      xcb_disconnect(connection);
-      if (!reached) return false;
-    }
-    static int argc = 1;
+    // Qt aborts the process when it cannot reach a display, so look first: Qt starts only on a
+    // Wayland compositor or X display that answers, or on another platform chosen explicitly.
+    const DisplayEnvironment env = ReadDisplayEnvironment();
+    const auto platform =
+        ChooseQtPlatform(env, WaylandAnswers(env), !env.xDisplay.empty() && XDisplayAnswers());
+    if (!platform) return false;
+    // Qt reads its platform from "-platform" before QT_QPA_PLATFORM; the variable itself stays
+    // as it is for the programs the window starts (the browser).
+    static std::string platformArgument;
+    platformArgument = *platform;
     static char name[] = "tavrel";
-    static char* argv[] = {name, nullptr};
+    static char platformOption[] = "-platform";
+    static char* argv[] = {name, platformOption, platformArgument.data(), nullptr};
+    static int argc = 1;
+    argc = platformArgument.empty() ? 1 : 3;
     application_ = std::make_unique<QApplication>(argc, argv);
+    // The desktop names the program after these rather than after the window's caption: X11's
+    // WM_CLASS is "tavrel" (the program's name above) and "Tavrel", and the Wayland application
+    // id is the desktop entry's name. No display name is set: Qt would append it to every
+    // caption ("Generador de Códigos — Tavrel").
     QApplication::setApplicationName("Tavrel");
-    QGuiApplication::setDesktopFileName(
-        "es.tavrel.Tavrel");  // links the window to its desktop entry
+    QGuiApplication::setDesktopFileName("es.tavrel.Tavrel");
     QAccessible::installFactory(AccessibleFor);
     return true;
   }
@@ -363,11 +372,13 @@ class QtWindowBackend final : public WindowBackend {
   void ShowErrorBox(const std::string& caption, const std::string& text) override {
     QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok,
                     QApplication::activeWindow());
+    // A message may quote text from outside (a path, a printer's name): never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
   }
 
   void OpenWebAddress(const std::string& address) override {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(AnsiToUtf8(address)), QUrl::StrictMode));
+    QDesktopServices::openUrl(QUrl(ToQt(address), QUrl::StrictMode));
   }
 
   void Shutdown() override { application_.reset(); }

@@ -22,10 +22,17 @@
 namespace tavrel::platform {
 namespace {
 
+// The program's UTF-8 text for Qt; bytes that are not valid UTF-8 print as replacement
+// characters.
+QString ToQt(const std::string& utf8) {
+  return QString::fromStdString(ValidUtf8(utf8));
+}
+
 // What CUPS says of a destination, as plain data.
 struct Destination {
   bool found = false;
-  bool stopped = false;
+  // A stopped queue (cupsdisable, or a backend that failed) still takes jobs and holds them until
+  // it is restarted; only one that refuses them fails the job.
   bool accepting = true;
   int dpi = 0;  // the default resolution; 0 when CUPS names none
 };
@@ -48,9 +55,6 @@ Destination QueryDestination(const std::string& name) {
   if (!dest) return result;
   result.found = true;
 
-  // IPP printer-state 5 is "stopped": cupsdisable, or a backend that failed.
-  if (const char* state = cupsGetOption("printer-state", dest->num_options, dest->options))
-    result.stopped = std::string(state) == "5";
   if (const char* accepting =
           cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options))
     result.accepting = std::string(accepting) != "false" && std::string(accepting) != "0";
@@ -129,7 +133,7 @@ class QtPrinter final : public PrinterPeer {
   std::unique_ptr<QPainter> painter_;
 
   void ApplyFont() {
-    QFont font(QString::fromUtf8(AnsiToUtf8(face_)));
+    QFont font(ToQt(face_));
     // Points, which Qt turns into pixels at the printer's resolution.
     font.setPointSize(8);
     painter_->setFont(font);
@@ -157,7 +161,6 @@ void QtPrinter::BeginDoc() {
   const std::string name = info.printerName().toStdString();
   const Destination dest = QueryDestination(name);
   if (!dest.found) throw Error(kNoDefaultPrinter);
-  if (dest.stopped) throw Error("The printer \"" + name + "\" is stopped");
   if (!dest.accepting) throw Error("The printer \"" + name + "\" is not accepting jobs");
 
   // Qt writes the page to this file instead of queueing it itself, because its own queueing
@@ -196,7 +199,7 @@ void QtPrinter::PrintText(int x, int y, const std::string& text) {
   QPainter& painter = *painter_;
   // drawText places the baseline at the point; the caller's point is the text's top-left.
   const int ascent = QFontMetrics(painter.font(), printer_.get()).ascent();
-  painter.drawText(QPoint(x, y + ascent), QString::fromUtf8(AnsiToUtf8(text)));
+  painter.drawText(QPoint(x, y + ascent), ToQt(text));
 }
 
 void QtPrinter::EndDoc() {

@@ -14,7 +14,7 @@ using tavrel::platform::Application;
 // The window's layout, in the stored-description format; client pixels at 96 dots per inch.
 constexpr char kDescription[] = R"(object Probe: TProbeForm
   Width = 376
-  Height = 110
+  Height = 130
   Caption = "Error probe"
   Position = poScreenCenter
 object Button1: TButton
@@ -41,6 +41,14 @@ object Button3: TButton
   Caption = "Close"
   TabOrder = 2
   OnClick = CloseClick
+object Button4: TButton
+  Left = 16
+  Top = 60
+  Width = 100
+  Height = 25
+  Caption = "Markup"
+  TabOrder = 3
+  OnClick = ThrowMarkup
 )";
 
 class TProbeForm : public tavrel::platform::TForm {
@@ -49,6 +57,8 @@ class TProbeForm : public tavrel::platform::TForm {
     PublishHandler("ThrowBare", [] { throw std::runtime_error("Broken"); });
     PublishHandler("ThrowEndingInDot", [] { throw std::runtime_error("Stopped."); });
     PublishHandler("CloseClick", [this] { Close(); });
+    // A message quoting text from outside, which must show as it is, not as markup.
+    PublishHandler("ThrowMarkup", [] { throw std::runtime_error("<b>Bold</b> &amp; text."); });
   }
   static const tavrel::platform::ClassInfo& StaticClass() {
     static const tavrel::platform::ClassInfo info{"TProbeForm", &TForm::StaticClass(), {}, {}};

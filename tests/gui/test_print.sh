@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # "Print" in the main window, against the CUPS harness's queue: the report's four lines as
 # --report gives them, one job a press, the edit box's current text on line 4; no default
-# printer or a refusing queue shows the error box, queues nothing and leaves the window open.
+# printer or a refusing queue shows the error box, queues nothing and leaves the window open; a
+# stopped queue takes the job without a word and prints it once restarted.
 # (The page's geometry is measured by test_printer.sh, through the same printer service.)
 # Usage: test_print.sh PROGRAM...
 set -euo pipefail
@@ -51,13 +52,25 @@ begin_case "a second press makes a second job"
 press_print_and_wait "completed completed "
 [ "$(h outputs | wc -l)" = 2 ] || fail "the queue produced $(h outputs | wc -l) outputs, not 2"
 
-begin_case "line 4 prints the edit box's text as edited"
+# The Linux program's text is UTF-8 throughout: letters of any script come back from the box as
+# entered (a code page would turn the Greek letter into "?"). They are pasted: xdotool types
+# letters missing from the keyboard map through a key it remaps on the fly, which Qt may read
+# before it has seen the new map.
+edited="EDITED 7"
+pasted=""
+[ "$gui_platform" = linux ] && pasted=" ñ€Ω"
+begin_case "line 4 prints the edit box's text as edited: $edited$pasted"
 click_control "$main_window" Edit1
 press ctrl+a BackSpace
-xdotool type --delay 50 "EDITED 7"
+xdotool type --delay 50 "$edited"
+if [ -n "$pasted" ]; then
+  set_clipboard "$pasted"
+  press ctrl+v
+fi
+edited+="$pasted"
 press_print_and_wait "completed completed completed "
 job="$(h jobs | cut -d' ' -f1 | tail -n 1)"
-expect_job_lines "$job" "${report[@]:0:3}" "Finger  Print: EDITED 7"
+expect_job_lines "$job" "${report[@]:0:3}" "Finger  Print: $edited"
 
 for fault in remove-default reject; do
   begin_case "Print with the queue's fault: $fault"
@@ -69,6 +82,18 @@ for fault in remove-default reject; do
   [ -z "$(h jobs)" ] || fail "a job was queued: $(h jobs | tr '\n' ';')"
   [ -z "$(h outputs)" ] || fail "a page was printed"
 done
+
+begin_case "a stopped queue takes the job and prints it once restarted"
+h reset
+h disable
+click_control "$main_window" Print
+job_pending() { [ "$(h jobs | cut -d' ' -f2 | tr '\n' ' ')" = "pending " ]; }
+wait_until "$gui_timeout" job_pending || fail "jobs: $(h jobs | tr '\n' ';')"
+has_window Tavrel "$window_pid" && fail "Print showed an error box for a stopped queue"
+[ -z "$(h outputs)" ] || fail "the stopped queue printed"
+h enable
+wait_until "$gui_timeout" jobs_completed "completed " || fail "jobs: $(h jobs | tr '\n' ';')"
+expect_job_lines "$(h jobs | cut -d' ' -f1)" "${report[@]:0:3}" "Finger  Print: $edited"
 
 begin_case "the window still works"
 h reset

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The names an X11 desktop takes from the program rather than from the window's caption: the
+# window's WM_CLASS is "tavrel", "Tavrel", the class being the desktop entry's StartupWMClass;
+# the caption itself stays exactly "Generador de Códigos", with no application name appended.
+# (The Wayland application id is checked by test_wayland.sh.)
+# Usage: test_desktop_name.sh PROGRAM...   (the Linux program)
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+program=("$@")
+
+desktop_entry="$(dirname "$0")/../../resources/es.tavrel.Tavrel.desktop"
+startup_class="$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")"
+[ "$startup_class" = Tavrel ] || fail "the desktop entry's StartupWMClass is '$startup_class'"
+
+start_main_window "${program[@]}"
+
+# The value of the window's PROPERTY as xprop prints it after " = ".
+property() { xprop -id "$main_window" "$1" | sed -n 's/^[^=]* = //p'; }
+
+begin_case "WM_CLASS"
+wm_class="$(property WM_CLASS)"
+[ "$wm_class" = "\"tavrel\", \"$startup_class\"" ] ||
+  fail "WM_CLASS is $wm_class, not \"tavrel\", \"$startup_class\""
+
+begin_case "the caption, as both title properties carry it"
+for name in _NET_WM_NAME WM_NAME; do
+  title="$(property "$name")"
+  [ "$title" = "\"$gui_main_title\"" ] || fail "$name is $title, not \"$gui_main_title\""
+done
+
+click_control "$main_window" Salir
+expect_program_ends
