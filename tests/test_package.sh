@@ -93,6 +93,52 @@ desktop_key() {
   ' "$1"
 }
 
+# check_hardening FILE BUILT FUNCTION: the shipped FILE carries every protection hardening-check
+# (devscripts) looks for, and BUILT, the build's unstripped copy, was compiled for control-flow
+# protection: FUNCTION, called through a pointer, starts with an end-branch instruction (the
+# file's marking alone is also set for the C library's start-up objects, which lack it).
+# (Seen failing against builds without -z now, -fstack-protector-strong, _FORTIFY_SOURCE and
+# -fcf-protection.)
+check_hardening() {
+  local file="$1" built="$2" function="$3" name="${1#"$root"/}" report line bad=()
+  report="$(hardening-check --verbose "$file" 2>&1)"
+  while IFS= read -r line; do
+    [[ "$line" == " "*": "* ]] || continue
+    case "$line" in
+      " Position Independent Executable: no, regular shared library (ignored)") ;;
+      " Fortify Source functions: no, only unprotected functions found!")
+        # A module's only fortifiable calls are the string and container copies of libstdc++ and
+        # Qt into heap buffers, whose size the compiler cannot know, so even fortified code calls
+        # plain memcpy and memmove there (lintian ignores these two for that reason). Any other
+        # unprotected function, or these in the program, which makes fortified calls, fail.
+        if [ "$file" = "$root/usr/bin/tavrel" ] ||
+          grep -P '^\tunprotected: ' <<<"$report" | grep -vqP '\t.*: (memcpy|memmove)$'; then
+          bad+=("${line# }")
+        fi
+        ;;
+      *": yes"* | *": unknown, no -fstack-clash-protection instructions found") ;;
+      " Control flow integrity: no, not found!")
+        [ "$(dpkg --print-architecture)" = amd64 ] && bad+=("${line# }")
+        ;;
+      *) bad+=("${line# }") ;;
+    esac
+  done <<<"$report"
+  if [ "${#bad[@]}" -eq 0 ]; then
+    ok "hardening-check $name"
+  else
+    fail "hardening-check $name:"
+    indent <<<"$report"
+  fi
+  # The build marks for control-flow protection on x86-64 alone (cmake/Hardening.cmake).
+  [ "$(dpkg --print-architecture)" = amd64 ] || return
+  if objdump -d --disassemble="$function" "$built" |
+    awk '/^[0-9a-f]+ <.*>:$/ { getline; print; exit }' | grep -q 'endbr64'; then
+    ok "$(basename "$built"): $function starts with endbr64"
+  else
+    fail "$(basename "$built"): $function does not start with endbr64 (no -fcf-protection?)"
+  fi
+}
+
 # check_tree PREFIX LABEL: the files under PREFIX are exactly the layout's, each as its kind wants.
 check_tree() {
   local prefix="$1" label="$2"
@@ -342,11 +388,13 @@ case "$mode" in
       indent <<<"$bad_entries"
     fi
 
-    # Debian's own checker: no error and no warning (information tags are left to taste).
-    lintian_report="$(lintian --fail-on error,warning "$deb" 2>"$tmp/lintian.log")"
+    # Debian's own checker: no error and no warning, and no hardening tag even among the
+    # information tags (the others are left to taste).
+    lintian_report="$(lintian -I --fail-on error,warning "$deb" 2>"$tmp/lintian.log")"
     lintian_status=$?
-    if [ "$lintian_status" -eq 0 ] && ! grep -q '^[EW]: ' <<<"$lintian_report"; then
-      ok "lintian"
+    if [ "$lintian_status" -eq 0 ] && ! grep -q '^[EW]: ' <<<"$lintian_report" &&
+      ! grep -q '^[A-Z]: [^ ]*: hardening-' <<<"$lintian_report"; then
+      ok "lintian (no error, warning or hardening tag)"
     else
       fail "lintian (status $lintian_status):"
       indent <<<"$lintian_report"
@@ -389,6 +437,13 @@ case "$mode" in
     else
       ok "stripped ($elf_files ELF files)"
     fi
+    for entry in "${layout[@]}"; do
+      read -r path kind size <<<"$entry"
+      case "$kind" in
+        program) check_hardening "$root/usr/$path" "$program" main ;;
+        module) check_hardening "$root/usr/$path" "$(dirname "$program")/$(basename "$path")" "$size" ;;
+      esac
+    done
     check_tree "$root/usr" package
     ;;
   install)
