@@ -131,8 +131,10 @@ check_hardening() {
   fi
   # The build marks for control-flow protection on x86-64 alone (cmake/Hardening.cmake).
   [ "$(dpkg --print-architecture)" = amd64 ] || return
-  if objdump -d --disassemble="$function" "$built" |
-    awk '/^[0-9a-f]+ <.*>:$/ { getline; print; exit }' | grep -q 'endbr64'; then
+  local first
+  first="$(objdump -d --disassemble="$function" "$built" |
+    awk -v header="<$function>:" '$2 == header { getline; print; exit }')"
+  if grep -q 'endbr64' <<<"$first"; then
     ok "$(basename "$built"): $function starts with endbr64"
   else
     fail "$(basename "$built"): $function does not start with endbr64 (no -fcf-protection?)"
@@ -386,6 +388,28 @@ case "$mode" in
     else
       fail "owners or modes:"
       indent <<<"$bad_entries"
+    fi
+
+    # Every member of both archives carries one time, whoever builds when: SOURCE_DATE_EPOCH when
+    # set, else the source tree's last commit, else the changelog's newest entry. (Seen failing
+    # against a package made without cmake/PackageTime.cmake.)
+    if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+      epoch="$SOURCE_DATE_EPOCH" origin="SOURCE_DATE_EPOCH"
+    elif top="$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" &&
+      [ "$(realpath "$top")" = "$source_dir" ]; then
+      epoch="$(git -C "$source_dir" log -1 --format=%ct)" origin="the last commit"
+    else
+      epoch="$(dpkg-parsechangelog -l "$build_dir/package-docs/changelog" -STimestamp)"
+      origin="the changelog"
+    fi
+    want="$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')"
+    times="$( (dpkg-deb --ctrl-tarfile "$deb" && dpkg-deb --fsys-tarfile "$deb") |
+      tar -tvi --full-time --utc -f - 2>&1 | awk '{ print $4, $5 }' | sort | uniq -c)"
+    if [ "$(awk '{ print $2, $3 }' <<<"$times")" = "$want" ]; then
+      ok "file times: $want, from $origin"
+    else
+      fail "file times differ from $want (from $origin):"
+      indent <<<"$times"
     fi
 
     # Debian's own checker: no error and no warning, and no hardening tag even among the
