@@ -15,7 +15,8 @@ if(WIN32)
     # A 64-bit program can be placed anywhere in its address space, not only below 4 GiB.
     add_link_options(-Wl,--high-entropy-va)
   endif()
-  # The PE header's TimeDateStamp would otherwise be the time of the link.
+  # No TimeDateStamp in the PE header: GNU ld would write the time of the link there, or
+  # SOURCE_DATE_EPOCH when it is set, and the program would depend on the builder's environment.
   add_link_options(-Wl,--no-insert-timestamp)
   add_compile_options(-fstack-protector-strong)
   add_link_options(-fstack-protector-strong)
