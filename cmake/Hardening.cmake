@@ -42,8 +42,13 @@ endif()
 # Bounds-checked variants of the C library's string and memory calls. They need optimisation, so
 # a Debug build goes without; so does a sanitizer build, whose run-time library replaces those
 # calls with checked ones of its own and misses faults behind the fortified variants.
+# TAVREL_FORTIFIED tells the package test which to expect.
+set(TAVREL_FORTIFIED 0)
 if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    set(TAVREL_FORTIFIED 1)
+  endif()
 endif()
 # Relocations read-only once the program is loaded, every symbol bound at start-up.
 add_link_options(-Wl,-z,relro,-z,now)

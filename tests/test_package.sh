@@ -5,7 +5,8 @@
 # manual page, the copyright file, the changelog and the AppStream metadata agree with the program.
 # Usage: test_package.sh deb|install BUILD_DIR PROGRAM VERSION
 # CMAKE_COMMAND and CPACK_COMMAND name the tools (default: cmake and cpack on the PATH);
-# TAVREL_MODULE_DIR the modules' folder under the prefix (default lib/tavrel).
+# TAVREL_MODULE_DIR the modules' folder under the prefix (default lib/tavrel); TAVREL_FORTIFIED=0
+# for a build without _FORTIFY_SOURCE (a sanitizer or Debug build; default 1).
 set -uo pipefail
 if [ $# -ne 4 ]; then
   echo "usage: $0 deb|install BUILD_DIR PROGRAM VERSION" >&2
@@ -15,6 +16,7 @@ mode="$1" build_dir="$2" program="$3" version="$4"
 cmake_command="${CMAKE_COMMAND:-cmake}"
 cpack_command="${CPACK_COMMAND:-cpack}"
 module_dir="${TAVREL_MODULE_DIR:-lib/tavrel}"
+fortified="${TAVREL_FORTIFIED:-1}"
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-package.XXXXXX")" || exit 1
@@ -111,8 +113,9 @@ check_hardening() {
         # Qt into heap buffers, whose size the compiler cannot know, so even fortified code calls
         # plain memcpy and memmove there (lintian ignores these two for that reason). Any other
         # unprotected function, or these in the program, which makes fortified calls, fail.
-        if [ "$file" = "$root/usr/bin/tavrel" ] ||
-          grep -P '^\tunprotected: ' <<<"$report" | grep -vqP '\t.*: (memcpy|memmove)$'; then
+        # A build without fortification (TAVREL_FORTIFIED=0) has none to show.
+        if [ "$fortified" = 1 ] && { [ "$file" = "$root/usr/bin/tavrel" ] ||
+          grep -P '^\tunprotected: ' <<<"$report" | grep -vqP '\t.*: (memcpy|memmove)$'; }; then
           bad+=("${line# }")
         fi
         ;;
@@ -416,8 +419,12 @@ case "$mode" in
     # information tags (the others are left to taste).
     lintian_report="$(lintian -I --fail-on error,warning "$deb" 2>"$tmp/lintian.log")"
     lintian_status=$?
+    hardening_tags="$(grep '^[A-Z]: [^ ]*: hardening-' <<<"$lintian_report")"
+    if [ "$fortified" != 1 ]; then
+      hardening_tags="$(grep -v ': hardening-no-fortify-functions ' <<<"$hardening_tags")"
+    fi
     if [ "$lintian_status" -eq 0 ] && ! grep -q '^[EW]: ' <<<"$lintian_report" &&
-      ! grep -q '^[A-Z]: [^ ]*: hardening-' <<<"$lintian_report"; then
+      [ -z "$hardening_tags" ]; then
       ok "lintian (no error, warning or hardening tag)"
     else
       fail "lintian (status $lintian_status):"
