@@ -46,6 +46,8 @@ build() {
     umask 022
     export TZ="$2" SOURCE_DATE_EPOCH="$epoch"
     unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
+    # Also where ccache stands in for the compiler on the PATH.
+    export CCACHE_DISABLE=1
     cmake --preset "$preset" -DBUILD_TESTING=OFF || exit 1
     if [ "$preset" = linux ]; then
       cmake --build --preset linux && cmake --build --preset linux --target package
