@@ -29,9 +29,7 @@ foreach(size IN ITEMS 32 48 64 128 256)
 endforeach()
 
 # --- The .deb: `cpack` in the build folder, or `cmake --build --preset linux --target package`.
-set(TAVREL_PACKAGE_MAINTAINER "${TAVREL_COMPANY_NAME} <soporte@tavrel.example>" CACHE STRING
-    "Maintainer field of the Debian package (Name <address>)")
-
+# The maintainer (TAVREL_PACKAGE_MAINTAINER) comes from the build settings (cmake/Settings.cmake).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavrel)
 set(CPACK_PACKAGE_VENDOR "${TAVREL_COMPANY_NAME}")
@@ -60,7 +58,11 @@ set(CPACK_STRIP_FILES ON)
 # Under /usr, where a distribution's packages put their files.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_SOURCE_GENERATOR "")
-include(CPack)
+# CPack itself gives every file, folder and archive member the time SOURCE_DATE_EPOCH names;
+# cmake/PackageTime.cmake, which cpack reads first, sets it when the caller has not (CPack is
+# included at the end of this file, once the changelog's date is known).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/PackageTime.cmake)
+set(CPACK_TAVREL_SOURCE_DIR ${CMAKE_SOURCE_DIR})
 
 # --- What a distribution asks of the package besides the program: the licence in Debian's
 # machine-readable copyright format, the changelog, the manual page and AppStream metadata.
@@ -97,9 +99,11 @@ tavrel_configure_text(${CMAKE_SOURCE_DIR}/resources/copyright.in ${tavrel_docs}/
 # The changelog's newest entry gives the release date of the manual page and the metadata.
 tavrel_configure_text(${CMAKE_SOURCE_DIR}/resources/changelog.in ${tavrel_docs}/changelog)
 file(READ ${tavrel_docs}/changelog changelog)
-if(NOT changelog MATCHES "\n -- [^\n]*>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9]+) ")
+if(NOT changelog MATCHES
+   "\n -- [^\n]*>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9]+) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([-+][0-9][0-9][0-9][0-9])")
   message(FATAL_ERROR "resources/changelog.in: no trailer line with a date in its first entry")
 endif()
+set(trailer_time ${CMAKE_MATCH_4} ${CMAKE_MATCH_5} ${CMAKE_MATCH_6} ${CMAKE_MATCH_7})
 set(day ${CMAKE_MATCH_1})
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 list(FIND months ${CMAKE_MATCH_2} month)
@@ -115,6 +119,42 @@ if(month LESS 10)
   set(month 0${month})
 endif()
 set(TAVREL_RELEASE_DATE "${CMAKE_MATCH_3}-${month}-${day}")
+
+# The same moment in seconds since 1970 (UTC), as dpkg-parsechangelog -STimestamp gives it: the
+# package's time outside a git checkout. Days from the civil date by H. Hinnant's algorithm, with
+# March as the first month so that the leap day ends a year.
+block(SCOPE_FOR VARIABLES PROPAGATE TAVREL_RELEASE_EPOCH)
+  set(year ${CMAKE_MATCH_3})
+  list(GET trailer_time 0 hours)
+  list(GET trailer_time 1 minutes)
+  list(GET trailer_time 2 seconds)
+  list(GET trailer_time 3 zone)
+  # Each field has two digits; "1" before them keeps math from reading "08" as octal.
+  foreach(part IN ITEMS month day hours minutes seconds)
+    math(EXPR ${part} "1${${part}} - 100")
+  endforeach()
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+    math(EXPR month "${month} + 9")
+  else()
+    math(EXPR month "${month} - 3")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR year_of_era "${year} - ${era} * 400")
+  math(EXPR day_of_year "(153 * ${month} + 2) / 5 + ${day} - 1")
+  math(EXPR day_of_era
+       "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+  string(SUBSTRING "${zone}" 0 1 sign)
+  string(SUBSTRING "${zone}" 1 2 zone_hours)
+  string(SUBSTRING "${zone}" 3 2 zone_minutes)
+  math(EXPR zone_hours "1${zone_hours} - 100")
+  math(EXPR zone_minutes "1${zone_minutes} - 100")
+  # A local time east of Greenwich (+hhmm) is that much later than UTC.
+  math(EXPR local "${days} * 86400 + ${hours} * 3600 + ${minutes} * 60 + ${seconds}")
+  math(EXPR TAVREL_RELEASE_EPOCH
+       "${local} - (${sign}1) * (${zone_hours} * 3600 + ${zone_minutes} * 60)")
+endblock()
 
 # A publisher's name as roff text (within a line, so only backslashes need escaping) and as XML.
 string(REPLACE "\\" "\\e" TAVREL_COMPANY_NAME_ROFF "${TAVREL_COMPANY_NAME}")
@@ -151,3 +191,6 @@ install(FILES ${tavrel_docs}/copyright ${tavrel_docs}/changelog.gz
 install(FILES ${tavrel_docs}/tavrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${tavrel_docs}/es.tavrel.Tavrel.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+set(CPACK_TAVREL_RELEASE_EPOCH ${TAVREL_RELEASE_EPOCH})
+include(CPack)

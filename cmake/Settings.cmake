@@ -7,6 +7,11 @@ set(TAVREL_COPYRIGHT_LINE "(c) 2026 Tavrel Books - tavrel.es" CACHE STRING
 set(TAVREL_COMPANY_NAME "Tavrel Books" CACHE STRING "Publisher's name in the version resource")
 set(TAVREL_LEGAL_COPYRIGHT "Copyright (c) 2026 Tavrel Books" CACHE STRING
     "Copyright line in the version resource")
+# Who answers for the Linux package: its Maintainer field and the changelog's signature.
+set(TAVREL_MAINTAINER_NAME "" CACHE STRING
+    "Maintainer's name in the Debian package (empty: TAVREL_COMPANY_NAME)")
+set(TAVREL_MAINTAINER_EMAIL "soporte@tavrel.example" CACHE STRING
+    "Maintainer's e-mail address in the Debian package")
 
 # The link is handed to the shell's default opener: anything but a web address could start a
 # program, so the build refuses it.
@@ -14,6 +19,27 @@ if(NOT TAVREL_WEB_ADDRESS MATCHES "^https?://[^] \t\"'\\<>`]+$")
   message(FATAL_ERROR "TAVREL_WEB_ADDRESS must be an http:// or https:// address without spaces "
                       "or quotes, not '${TAVREL_WEB_ADDRESS}'")
 endif()
+if(TAVREL_MAINTAINER_NAME STREQUAL "")
+  set(TAVREL_MAINTAINER_NAME_EFFECTIVE "${TAVREL_COMPANY_NAME}")
+else()
+  set(TAVREL_MAINTAINER_NAME_EFFECTIVE "${TAVREL_MAINTAINER_NAME}")
+endif()
+# The two make the package's field "Name <address>": angle brackets, a comma (which separates
+# maintainers) or a line break in the name, or an address that is not one, would garble it. Only
+# the Linux build makes a package.
+if(NOT WIN32)
+  if(NOT TAVREL_MAINTAINER_NAME_EFFECTIVE MATCHES "^[^<>,\n]*[^<>,\n ]$")
+    message(FATAL_ERROR "TAVREL_MAINTAINER_NAME (by default TAVREL_COMPANY_NAME) must be a name "
+                        "without '<', '>', ',' or line breaks, not "
+                        "'${TAVREL_MAINTAINER_NAME_EFFECTIVE}'")
+  endif()
+  if(NOT TAVREL_MAINTAINER_EMAIL MATCHES "^[^<>@, \t\n]+@[^<>@, \t\n]+\\.[^<>@, \t\n]+$")
+    message(FATAL_ERROR "TAVREL_MAINTAINER_EMAIL must be an e-mail address, "
+                        "not '${TAVREL_MAINTAINER_EMAIL}'")
+  endif()
+endif()
+set(TAVREL_PACKAGE_MAINTAINER "${TAVREL_MAINTAINER_NAME_EFFECTIVE} <${TAVREL_MAINTAINER_EMAIL}>")
+
 if(TAVREL_LINK_TEXT STREQUAL "")
   set(TAVREL_LINK_TEXT_EFFECTIVE "${TAVREL_WEB_ADDRESS}")
 else()

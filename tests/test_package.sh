@@ -5,7 +5,8 @@
 # manual page, the copyright file, the changelog and the AppStream metadata agree with the program.
 # Usage: test_package.sh deb|install BUILD_DIR PROGRAM VERSION
 # CMAKE_COMMAND and CPACK_COMMAND name the tools (default: cmake and cpack on the PATH);
-# TAVREL_MODULE_DIR the modules' folder under the prefix (default lib/tavrel).
+# TAVREL_MODULE_DIR the modules' folder under the prefix (default lib/tavrel); TAVREL_FORTIFIED=0
+# for a build without _FORTIFY_SOURCE (a sanitizer or Debug build; default 1).
 set -uo pipefail
 if [ $# -ne 4 ]; then
   echo "usage: $0 deb|install BUILD_DIR PROGRAM VERSION" >&2
@@ -15,6 +16,7 @@ mode="$1" build_dir="$2" program="$3" version="$4"
 cmake_command="${CMAKE_COMMAND:-cmake}"
 cpack_command="${CPACK_COMMAND:-cpack}"
 module_dir="${TAVREL_MODULE_DIR:-lib/tavrel}"
+fortified="${TAVREL_FORTIFIED:-1}"
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-package.XXXXXX")" || exit 1
@@ -91,6 +93,55 @@ desktop_key() {
       exit
     }
   ' "$1"
+}
+
+# check_hardening FILE BUILT FUNCTION: the shipped FILE carries every protection hardening-check
+# (devscripts) looks for, and BUILT, the build's unstripped copy, was compiled for control-flow
+# protection: FUNCTION, called through a pointer, starts with an end-branch instruction (the
+# file's marking alone is also set for the C library's start-up objects, which lack it).
+# (Seen failing against builds without -z now, -fstack-protector-strong, _FORTIFY_SOURCE and
+# -fcf-protection.)
+check_hardening() {
+  local file="$1" built="$2" function="$3" name="${1#"$root"/}" report line bad=()
+  report="$(hardening-check --verbose "$file" 2>&1)"
+  while IFS= read -r line; do
+    [[ "$line" == " "*": "* ]] || continue
+    case "$line" in
+      " Position Independent Executable: no, regular shared library (ignored)") ;;
+      " Fortify Source functions: no, only unprotected functions found!")
+        # A module's only fortifiable calls are the string and container copies of libstdc++ and
+        # Qt into heap buffers, whose size the compiler cannot know, so even fortified code calls
+        # plain memcpy and memmove there (lintian ignores these two for that reason). Any other
+        # unprotected function, or these in the program, which makes fortified calls, fail.
+        # A build without fortification (TAVREL_FORTIFIED=0) has none to show.
+        if [ "$fortified" = 1 ] && { [ "$file" = "$root/usr/bin/tavrel" ] ||
+          grep -P '^\tunprotected: ' <<<"$report" | grep -vqP '\t.*: (memcpy|memmove)$'; }; then
+          bad+=("${line# }")
+        fi
+        ;;
+      *": yes"* | *": unknown, no -fstack-clash-protection instructions found") ;;
+      " Control flow integrity: no, not found!")
+        [ "$(dpkg --print-architecture)" = amd64 ] && bad+=("${line# }")
+        ;;
+      *) bad+=("${line# }") ;;
+    esac
+  done <<<"$report"
+  if [ "${#bad[@]}" -eq 0 ]; then
+    ok "hardening-check $name"
+  else
+    fail "hardening-check $name:"
+    indent <<<"$report"
+  fi
+  # The build marks for control-flow protection on x86-64 alone (cmake/Hardening.cmake).
+  [ "$(dpkg --print-architecture)" = amd64 ] || return
+  local first
+  first="$(objdump -d --disassemble="$function" "$built" |
+    awk -v header="<$function>:" '$2 == header { getline; print; exit }')"
+  if grep -q 'endbr64' <<<"$first"; then
+    ok "$(basename "$built"): $function starts with endbr64"
+  else
+    fail "$(basename "$built"): $function does not start with endbr64 (no -fcf-protection?)"
+  fi
 }
 
 # check_tree PREFIX LABEL: the files under PREFIX are exactly the layout's, each as its kind wants.
@@ -342,11 +393,39 @@ case "$mode" in
       indent <<<"$bad_entries"
     fi
 
-    # Debian's own checker: no error and no warning (information tags are left to taste).
-    lintian_report="$(lintian --fail-on error,warning "$deb" 2>"$tmp/lintian.log")"
+    # Every member of both archives carries one time, whoever builds when: SOURCE_DATE_EPOCH when
+    # set, else the source tree's last commit, else the changelog's newest entry. (Seen failing
+    # against a package made without cmake/PackageTime.cmake.)
+    if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+      epoch="$SOURCE_DATE_EPOCH" origin="SOURCE_DATE_EPOCH"
+    elif top="$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" &&
+      [ "$(realpath "$top")" = "$source_dir" ]; then
+      epoch="$(git -C "$source_dir" log -1 --format=%ct)" origin="the last commit"
+    else
+      epoch="$(dpkg-parsechangelog -l "$build_dir/package-docs/changelog" -STimestamp)"
+      origin="the changelog"
+    fi
+    want="$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')"
+    times="$( (dpkg-deb --ctrl-tarfile "$deb" && dpkg-deb --fsys-tarfile "$deb") |
+      tar -tvi --full-time --utc -f - 2>&1 | awk '{ print $4, $5 }' | sort | uniq -c)"
+    if [ "$(awk '{ print $2, $3 }' <<<"$times")" = "$want" ]; then
+      ok "file times: $want, from $origin"
+    else
+      fail "file times differ from $want (from $origin):"
+      indent <<<"$times"
+    fi
+
+    # Debian's own checker: no error and no warning, and no hardening tag even among the
+    # information tags (the others are left to taste).
+    lintian_report="$(lintian -I --fail-on error,warning "$deb" 2>"$tmp/lintian.log")"
     lintian_status=$?
-    if [ "$lintian_status" -eq 0 ] && ! grep -q '^[EW]: ' <<<"$lintian_report"; then
-      ok "lintian"
+    hardening_tags="$(grep '^[A-Z]: [^ ]*: hardening-' <<<"$lintian_report")"
+    if [ "$fortified" != 1 ]; then
+      hardening_tags="$(grep -v ': hardening-no-fortify-functions ' <<<"$hardening_tags")"
+    fi
+    if [ "$lintian_status" -eq 0 ] && ! grep -q '^[EW]: ' <<<"$lintian_report" &&
+      [ -z "$hardening_tags" ]; then
+      ok "lintian (no error, warning or hardening tag)"
     else
       fail "lintian (status $lintian_status):"
       indent <<<"$lintian_report"
@@ -389,6 +468,13 @@ case "$mode" in
     else
       ok "stripped ($elf_files ELF files)"
     fi
+    for entry in "${layout[@]}"; do
+      read -r path kind size <<<"$entry"
+      case "$kind" in
+        program) check_hardening "$root/usr/$path" "$program" main ;;
+        module) check_hardening "$root/usr/$path" "$(dirname "$program")/$(basename "$path")" "$size" ;;
+      esac
+    done
     check_tree "$root/usr" package
     ;;
   install)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks of the Windows program as a file, needing no Wine: a GUI executable of the build's width
-# that needs no DLL beyond Windows' own.
+# that needs no DLL beyond Windows' own, built with the loader's and the compiler's protections.
 # Usage: test_executable.sh OBJDUMP PROGRAM.exe 32|64
 set -euo pipefail
 objdump="$1"
@@ -25,11 +25,28 @@ grep -Eq "^Subsystem[[:space:]]+0+2[[:space:]]+\(Windows GUI\)" <<<"$headers" ||
   fail "not a Windows GUI program"
 
 # The DLLs every Windows the program runs on has; a mingw runtime DLL here would be missing on a
-# user's machine.
-system_dlls="comctl32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll version.dll"
+# user's machine. (advapi32.dll: the stack protector's start-up draws its guard value there.)
+system_dlls="advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll"
+system_dlls+=" version.dll"
 while read -r dll; do
   [[ " $system_dlls " == *" ${dll,,} "* ]] || fail "imports $dll, which is not part of Windows"
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 
-[ "$failures" = 0 ] && echo "ok: $program is a $width-bit Windows GUI program needing only Windows' DLLs"
+# Protections the loader applies when the header asks for them: a randomised load address
+# (DYNAMIC_BASE), no execution from data pages (NX_COMPAT) and, for a 64-bit program, an address
+# anywhere in its space (HIGH_ENTROPY_VA). objdump names each bit set below DllCharacteristics.
+# (Seen failing against a link with -Wl,--disable-nxcompat / --disable-high-entropy-va.)
+flags="$(sed -n '/^DllCharacteristics/,/^[^[:space:]]/{/^[[:space:]]/p}' <<<"$headers" | tr -d '[:blank:]')"
+wanted="DYNAMIC_BASE NX_COMPAT"
+[ "$width" = 64 ] && wanted+=" HIGH_ENTROPY_VA"
+for flag in $wanted; do
+  grep -qx "$flag" <<<"$flags" || fail "DllCharacteristics lacks $flag (has: ${flags//$'\n'/ })"
+done
+# Stack protection: the stripped program keeps no symbol names, but the handler the protected
+# functions call carries its message. (Seen failing against a build without
+# -fstack-protector-strong.)
+grep -qaF 'stack smashing detected' "$program" || fail "no stack protector handler linked in"
+
+[ "$failures" = 0 ] && echo "ok: $program is a $width-bit Windows GUI program needing only Windows'" \
+  "DLLs, with ASLR, DEP and stack protection"
 [ "$failures" = 0 ]
