@@ -21,14 +21,16 @@ class Printer {
   Printer& operator=(const Printer&) = delete;
 
   // Starts a job with an empty document name and its one page. Raises Error with
-  // kNoDefaultPrinter when there is no default printer, and Error when the system reports the
-  // printer stopped or refusing jobs, or a job is already open; nothing is queued then.
+  // kNoDefaultPrinter when there is no default printer, and Error when the printer refuses the
+  // job (naming the printer) or a job is already open; nothing is queued then. A paused or
+  // stopped printer whose queue still accepts jobs takes the job, which waits in the queue until
+  // the printer is resumed.
   void BeginDoc();
-  // The face of the canvas's font, which is 8 points at the printer's resolution. May be set
-  // before or during the job; it applies to the text drawn after it.
+  // The face (UTF-8) of the canvas's font, which is 8 points at the printer's resolution. May be
+  // set before or during the job; it applies to the text drawn after it.
   void SetFontName(const std::string& face);
-  // Draws 8-bit text (code page 1252) with its top-left corner at (x, y): device pixels from the
-  // top-left corner of the printable area.
+  // Draws UTF-8 text with its top-left corner at (x, y): device pixels from the top-left corner
+  // of the printable area.
   void PrintText(int x, int y, const std::string& text);
   // Ends the page and the job and hands the job to the printer; Error when it was not taken.
   void EndDoc();

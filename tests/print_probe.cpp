@@ -19,10 +19,10 @@
 
 namespace {
 
-// The report the program builds, of fixed values. Code page 1252 text: 0xF1 is n with tilde,
-// 0x80 the euro sign.
-const tavrel::Report kReport = tavrel::BuildReport(
-    {"PROBE-PC", "Ca\xF1on \x80 Ltd", "Windows XP", tavrel::platform::OsFamily::Windows, "0A1B2C"});
+// The report the program builds, of fixed values, in UTF-8 as all the program's text.
+const tavrel::Report kReport =
+    tavrel::BuildReport({"PROBE-PC", "Ca\u00F1on \u20AC Ltd", "Windows XP",
+                         tavrel::platform::OsFamily::Windows, "0A1B2C"});
 
 struct Options {
   int jobs = 1;
