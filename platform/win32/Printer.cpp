@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/System.h"
 
+#include "platform/win32/Library.h"
 #include "platform/win32/WideText.h"
 
 #include <windows.h>
@@ -100,6 +101,12 @@ bool Printer::Printing() const {
 
 void Printer::BeginDoc() {
   if (Printing()) throw Error("Printing in progress");
+  // The print spooler's library, loaded for the job rather than imported (importing it has the
+  // system set up its spooler connection at program start, for a button rarely pressed). It is
+  // loaded before the default printer is read: loading it brings the printer list up to date, and
+  // Wine only then enters the default CUPS queue as the profile's default printer.
+  const LibraryHandle spooler(::LoadLibraryA("winspool.drv"));
+  if (!spooler) throw Error("The print spooler cannot be loaded");
   const std::optional<std::string> name = DefaultPrinterName();
   if (!name) throw Error(kNoDefaultPrinter);
   const std::string shownName = TextFromSystem(*name);
