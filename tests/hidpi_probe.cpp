@@ -3,7 +3,6 @@
 // at the expected device-pixel ratio, and that no text is cut off. Saves a screenshot of the
 // window. Exits non-zero on a fault, naming it. Usage: hidpi_probe EXPECTED_RATIO SCREENSHOT.png
 #include "platform/Application.h"
-#include "platform/Text.h"
 #include "ui/Form1.h"
 
 #include <QApplication>
@@ -102,7 +101,7 @@ int main(int argc, char** argv) {
     if (text.empty()) continue;
     QWidget* widget = nullptr;
     for (QWidget* child : window->findChildren<QWidget*>())
-      if (TextOf(child) == QString::fromStdString(platform::AnsiToUtf8(text))) widget = child;
+      if (TextOf(child) == QString::fromStdString(text)) widget = child;
     if (!widget) {
       Fail(control->Name() + " not found");
       continue;
