@@ -9,11 +9,18 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace tavrel {
 namespace {
 
 constexpr char kNotRead[] = "Updated at run-time";
+
+// A directory the system named, as the program's UTF-8 text.
+std::optional<std::string> FromSystem(const std::optional<std::string>& directory) {
+  if (!directory) return std::nullopt;
+  return platform::TextFromSystem(*directory);
+}
 
 }  // namespace
 
@@ -60,7 +67,7 @@ void TExeInfo::ReadVersionInfo() {
 }
 
 std::string TExeInfo::ReadComputerName() const {
-  return platform::ComputerName();
+  return platform::TextFromSystem(platform::ComputerName());
 }
 
 void TExeInfo::WriteComputerName(const std::string& name) {
@@ -73,19 +80,20 @@ std::string TExeInfo::ReadOsName() const {
                        platform::KernelRelease());
   const auto version = platform::OsVersion();
   if (!version) return "Unknown";
-  return OsNameFor(version->platformId, version->major, version->minor, version->csdVersion);
+  return OsNameFor(version->platformId, version->major, version->minor,
+                   platform::TextFromSystem(version->csdVersion));
 }
 
 std::string TExeInfo::WindowsDir() const {
-  return DirectoryWithSeparator(platform::WindowsDirectory());
+  return DirectoryWithSeparator(FromSystem(platform::WindowsDirectory()));
 }
 
 std::string TExeInfo::SystemDir() const {
-  return DirectoryWithSeparator(platform::SystemDirectory());
+  return DirectoryWithSeparator(FromSystem(platform::SystemDirectory()));
 }
 
 std::string TExeInfo::TempDir() const {
-  return platform::TempPath().value_or("");
+  return FromSystem(platform::TempPath()).value_or("");
 }
 
 std::string TExeInfo::Version() const {

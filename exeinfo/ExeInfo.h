@@ -47,7 +47,8 @@ class TExeInfo : public platform::TComponent {
   std::string Comments() const { return comments_; }
   void SetComments(const std::string& v) { comments_ = v; }
 
-  // Live properties: every read asks the system now.
+  // Live properties: every read asks the system now. All the component's text is UTF-8: what the
+  // system answers in its own code page is converted as it is read.
   std::string ComputerName() const { return ReadComputerName(); }
   void SetComputerName(const std::string& name) { WriteComputerName(name); }
   std::string OSName() const { return ReadOsName(); }

@@ -5,6 +5,7 @@
 #include "platform/Peer.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
+#include "platform/Text.h"
 
 #include <cctype>
 
@@ -25,6 +26,13 @@ void TApplication::Finish() {
   mainForm_ = nullptr;
   if (initialized_) backend::Shutdown();
   initialized_ = false;
+}
+
+void TApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  for (const auto& component : Components())
+    if (const auto* form = dynamic_cast<const TForm*>(component.get()); form && form->Peer())
+      form->Peer()->SetApplicationTitle(title_);
 }
 
 bool TApplication::Initialize() {
@@ -70,7 +78,7 @@ void TApplication::ShowException(const std::exception& error) noexcept {
 
 void TApplication::ShowErrorMessage(const std::string& text) noexcept {
   try {
-    backend::ShowErrorBox(title_, text);
+    backend::ShowErrorBox(title_, EscapeControls(text));
   } catch (...) {
     // Nothing is left to report a failing error box with.
   }

@@ -25,7 +25,9 @@ class TApplication : public TComponent {
   const std::string& Title() const { return title_; }
   // The full path of the running executable.
   std::string ExeName() const;
-  void SetTitle(const std::string& title) { title_ = title; }
+  // The title names the program as a whole: the error box's caption, and on Windows the taskbar
+  // button and Alt+Tab, while each form keeps its own caption.
+  void SetTitle(const std::string& title);
 
   // Creates a form owned by the application from the stored description named after its class;
   // the first one created is the main form. Throws DescriptionError for a faulty description.
@@ -58,7 +60,8 @@ class TApplication : public TComponent {
   void Guard(const std::function<void()>& action) noexcept;
   void ShowException(const std::exception& error) noexcept;
 
-  // The error box: captioned with the title, error icon, OK button.
+  // The error box: captioned with the title, error icon, OK button. The text's control characters
+  // are shown escaped ("\n"), as it may carry text from outside (a printer's name, a path).
   void ShowErrorMessage(const std::string& text) noexcept;
 
  private:

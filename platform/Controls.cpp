@@ -5,6 +5,7 @@
 #include "platform/Description.h"
 #include "platform/Error.h"
 #include "platform/Peer.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <climits>
@@ -407,7 +408,7 @@ void TEdit::SetSelection(int start, int length) {
 }
 
 void TEdit::SelectAll() {
-  SetSelection(0, static_cast<int>(Text().size()));
+  SetSelection(0, static_cast<int>(Utf16Length(Text())));
 }
 
 void TEdit::CopyToClipboard() {
@@ -482,6 +483,7 @@ void TForm::EnsurePeer() {
   };
   SetPeer(std::move(peer));
   Peer()->SetText(Caption());
+  Peer()->SetApplicationTitle(Application().Title());
 }
 
 void TForm::PublishHandler(std::string name, std::function<void()> handler) {

@@ -140,7 +140,8 @@ class TEdit : public TControl {
 
   std::string Text() const;
   void SetText(const std::string& text);
-  // The selection, in characters from the start of the text.
+  // The selection, in UTF-16 units from the start of the text (one per character, two for a
+  // character past U+FFFF), as the native edit boxes count it.
   int SelStart() const;
   int SelLength() const;
   void SetSelection(int start, int length);

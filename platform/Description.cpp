@@ -96,9 +96,8 @@ class LineReader {
     }
     if (i == text.size()) Fail("unterminated string");
     if (i + 1 != text.size()) Fail("text after the end of the string");
-    auto ansi = Utf8ToAnsi(utf8);
-    if (!ansi) Fail("string is not UTF-8 text that code page 1252 can hold");
-    return *ansi;
+    if (ValidUtf8(utf8) != utf8) Fail("string is not UTF-8 text");
+    return utf8;
   }
 
   const std::string& source_;

@@ -3,7 +3,7 @@
 // A description is a list of objects; the first is the form itself, the rest are the components
 // it owns, in creation order. Each object opens with an unindented line "object Name: Class" and
 // is followed by indented "Property = value" lines. A value is an integer, a "string" (UTF-8, with
-// \" and \\ escapes, held as code page 1252), an identifier (an enum member or a handler name) or
+// \" and \\ escapes), an identifier (an enum member or a handler name) or
 // a set [a, b]. Blank lines and lines starting with # are ignored.
 #pragma once
 
@@ -26,7 +26,7 @@ struct DescriptionValue {
   enum class Kind { Integer, String, Identifier, Set };
   Kind kind = Kind::Integer;
   std::int64_t integer = 0;
-  std::string text;                // String (code page 1252) or Identifier
+  std::string text;                // String (UTF-8) or Identifier
   std::vector<std::string> names;  // Set
 };
 

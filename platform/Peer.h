@@ -15,7 +15,7 @@ class WidgetPeer {
  public:
   virtual ~WidgetPeer() = default;
   virtual void SetBounds(const Bounds& bounds) = 0;
-  // The caption of a label, button or window, the text of an edit box.
+  // The caption of a label, button or window, the text of an edit box; UTF-8.
   virtual void SetText(const std::string& text) = 0;
   virtual std::string Text() const = 0;
   virtual void SetFont(const Font& font) = 0;
@@ -46,6 +46,10 @@ class FormPeer : public WidgetPeer {
   // `label` names `control` for assistive technology (a screen reader reads the label's caption
   // as the control's name). Called after SetFocusOrder, which it must not change.
   virtual void SetLabelFor(WidgetPeer& /*label*/, WidgetPeer& /*control*/) {}
+  // The application's title, for what the system shows of the program as a whole rather than of
+  // this window: on Windows the taskbar button and Alt+Tab belong to an application window that
+  // owns every form. Called when the form's window is made and whenever the title changes.
+  virtual void SetApplicationTitle(const std::string& /*title*/) {}
   virtual void Show(bool centerOnScreen) = 0;
   virtual void Close() = 0;
   virtual bool Visible() const = 0;
@@ -60,6 +64,7 @@ bool Initialize();
 std::unique_ptr<FormPeer> CreateForm();
 void RunMessageLoop();  // until QuitMessageLoop
 void QuitMessageLoop();
+// `text` comes with its control characters already escaped.
 void ShowErrorBox(const std::string& caption, const std::string& text);
 void Shutdown();
 

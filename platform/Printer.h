@@ -21,12 +21,13 @@ class Printer {
   Printer& operator=(const Printer&) = delete;
 
   // Starts a job with an empty document name and its one page. Raises Error with
-  // kNoDefaultPrinter when there is no default printer, and Error when the system reports the
-  // printer refusing jobs, or a job is already open; nothing is queued then. A stopped (paused)
-  // printer takes the job and holds it until it is restarted.
+  // kNoDefaultPrinter when there is no default printer, and Error when the printer refuses the
+  // job (naming the printer) or a job is already open; nothing is queued then. A paused or
+  // stopped printer whose queue still accepts jobs takes the job, which waits in the queue until
+  // the printer is resumed.
   void BeginDoc();
-  // The face of the canvas's font, which is 8 points at the printer's resolution. May be set
-  // before or during the job; it applies to the text drawn after it.
+  // The face (UTF-8) of the canvas's font, which is 8 points at the printer's resolution. May be
+  // set before or during the job; it applies to the text drawn after it.
   void SetFontName(const std::string& face);
   // Draws UTF-8 text with its top-left corner at (x, y): device pixels from the top-left corner
   // of the printable area.

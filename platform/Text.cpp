@@ -1,4 +1,5 @@
-// Code page 1252 to and from UTF-8; outside bytes made valid UTF-8 and escaped for display.
+// UTF-8 to and from UTF-16 and code page 1252; outside bytes made valid UTF-8 and escaped for
+// display.
 #include "platform/Text.h"
 
 #include <array>
@@ -90,6 +91,49 @@ std::optional<std::string> Utf8ToAnsi(std::string_view utf8) {
     i += decoded->second;
   }
   return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto decoded = DecodeUtf8(utf8, i);
+    const std::uint32_t cp = decoded ? decoded->first : 0xFFFD;
+    i += decoded ? decoded->second : 1;
+    if (cp < 0x10000) {
+      out += static_cast<char16_t>(cp);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    std::uint32_t cp = utf16[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+        utf16[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::size_t Utf16Length(std::string_view utf8) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto decoded = DecodeUtf8(utf8, i);
+    units += decoded && decoded->first >= 0x10000 ? 2 : 1;
+    i += decoded ? decoded->second : 1;
+  }
+  return units;
 }
 
 std::string ValidUtf8(std::string_view bytes) {

@@ -1,5 +1,5 @@
-// Text conversions: code page 1252 to and from UTF-8, outside bytes made valid UTF-8, and control
-// characters escaped for display.
+// Text conversions: UTF-8 to and from UTF-16 and code page 1252, outside bytes made valid UTF-8,
+// and control characters escaped for display. The program's own text is UTF-8 throughout.
 #pragma once
 
 #include <optional>
@@ -17,6 +17,15 @@ std::optional<char> AnsiFromChar(char32_t ch);
 std::string AnsiToUtf8(std::string_view ansi);
 // Nothing when the text is not valid UTF-8 or holds a character code page 1252 lacks.
 std::optional<std::string> Utf8ToAnsi(std::string_view utf8);
+
+// UTF-8 as UTF-16, the text of Windows' Unicode calls and of version blocks: a character past
+// U+FFFF becomes a surrogate pair, and each byte that does not begin a valid sequence U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+// UTF-16 as UTF-8: a surrogate without its partner becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+// How many UTF-16 units the text takes, which is how the native edit boxes of both systems count
+// the characters of a selection.
+std::size_t Utf16Length(std::string_view utf8);
 
 // Bytes that ought to be UTF-8 (a Linux path, host name or file) as valid UTF-8: valid sequences
 // are kept as they are; each byte that does not begin one (a stray continuation byte, a cut or

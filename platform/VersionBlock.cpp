@@ -10,18 +10,9 @@
 namespace tavrel::platform {
 namespace {
 
-// ---- Code page 1252, the 8-bit text of the program ----
+// ---- Keys ----
 
-char16_t UnitFrom1252(unsigned char byte) {
-  return static_cast<char16_t>(CharFromAnsi(static_cast<char>(byte)));
-}
-
-// A character code page 1252 lacks becomes "?", as the system's conversion does.
-char ByteFor1252(char16_t unit) {
-  return AnsiFromChar(unit).value_or('?');
-}
-
-// Keys compare without regard to case, for the letters of code page 1252's Latin-1 half.
+// Keys compare without regard to case, for the letters of ASCII and of Latin-1.
 char16_t FoldCase(char16_t unit) {
   if ((unit >= u'A' && unit <= u'Z') || (unit >= 0xC0 && unit <= 0xDE && unit != 0xD7))
     return static_cast<char16_t>(unit + 0x20);
@@ -80,17 +71,17 @@ std::optional<Node> NodeAt(std::span<const std::uint8_t> block, std::size_t begi
   return node;
 }
 
-bool KeyMatches(std::span<const std::uint8_t> block, const Node& node, std::string_view name) {
+bool KeyMatches(std::span<const std::uint8_t> block, const Node& node, std::u16string_view name) {
   if (node.keyUnits != name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char16_t unit = Word(block, node.keyBegin + 2 * i);
-    if (FoldCase(unit) != FoldCase(UnitFrom1252(static_cast<unsigned char>(name[i])))) return false;
+    if (FoldCase(unit) != FoldCase(name[i])) return false;
   }
   return true;
 }
 
 std::optional<Node> ChildNamed(std::span<const std::uint8_t> block, const Node& parent,
-                               std::string_view name) {
+                               std::u16string_view name) {
   for (std::size_t at = parent.childrenBegin; at < parent.end;) {
     const auto child = NodeAt(block, at, parent.end);
     if (!child) return std::nullopt;
@@ -140,7 +131,7 @@ std::optional<std::string> ReadVersionValue(std::span<const std::uint8_t> block,
     std::size_t stop = subBlock.find('\\', at);
     if (stop == std::string_view::npos) stop = subBlock.size();
     if (stop > at) {
-      node = ChildNamed(block, *node, subBlock.substr(at, stop - at));
+      node = ChildNamed(block, *node, Utf8ToUtf16(subBlock.substr(at, stop - at)));
       if (!node) return std::nullopt;
     }
     at = stop + 1;
@@ -149,11 +140,9 @@ std::optional<std::string> ReadVersionValue(std::span<const std::uint8_t> block,
     const auto* value = block.data() + node->valueBegin;
     return std::string(reinterpret_cast<const char*>(value), node->valueLength);
   }
-  std::string text;
-  text.reserve(node->valueLength);
-  for (std::size_t i = 0; i < node->valueLength; ++i)
-    text += ByteFor1252(Word(block, node->valueBegin + 2 * i));
-  return text;
+  std::u16string text(node->valueLength, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = Word(block, node->valueBegin + 2 * i);
+  return Utf16ToUtf8(text);
 }
 
 std::string VersionText(const std::optional<std::string>& value) {

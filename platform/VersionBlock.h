@@ -11,10 +11,10 @@
 
 namespace tavrel::platform {
 
-// The answer to a query of a version block, as VerQueryValueA gives it: the bytes the answer
-// points at, as many as it reports. A text value is in code page 1252 and counts its own
-// terminating zero where the block stores one; a binary value is its bytes unchanged.
-// `subBlock` is a path of keys separated by backslashes, compared without regard to case:
+// The answer to a query of a version block: for a binary value its bytes unchanged, as many as
+// the block reports; for a text value its UTF-16 units as UTF-8 (a lone surrogate as U+FFFD),
+// with its terminating zero where the block stores one.
+// `subBlock` is a UTF-8 path of keys separated by backslashes, compared without regard to case:
 // "\" or "" names the fixed part, "\VarFileInfo\Translation" the translation table and
 // "StringFileInfo\040904E4\CompanyName" a string. Absent when a key is missing, and whenever
 // the block is malformed or truncated along the way: nothing outside `block` is ever read.

@@ -19,8 +19,8 @@ std::uint32_t FileVersionInfoSize(const std::string& path);
 std::vector<std::uint8_t> FileVersionInfo(const std::string& path, std::uint32_t size);
 
 // The value at `subBlock` in a block that FileVersionInfo filled, as ReadVersionValue describes
-// it; absent when the query fails. Windows: VerQueryValueA, which may write its 8-bit copy of a
-// text value into the block's spare room. Linux: ReadVersionValue.
+// it (text as UTF-8); absent when the query fails. Windows: VerQueryValueW, a value under
+// StringFileInfo taken as text. Linux: ReadVersionValue.
 std::optional<std::string> QueryVersionValue(std::vector<std::uint8_t>& block,
                                              const std::string& subBlock);
 

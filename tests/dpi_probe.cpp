@@ -2,6 +2,7 @@
 // every control is scaled to the display's DPI and that no text is cut off. Exits non-zero on a
 // fault, naming it. Usage: dpi_probe EXPECTED_DPI
 #include "platform/Application.h"
+#include "platform/win32/WideText.h"
 #include "ui/Form1.h"
 
 #include <windows.h>
@@ -21,9 +22,9 @@ void Fail(const std::string& what) {
 
 HWND ChildWithText(HWND parent, const std::string& text) {
   for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    char buffer[256] = {};
-    ::GetWindowTextA(child, buffer, sizeof buffer);
-    if (text == buffer) return child;
+    wchar_t buffer[256] = {};
+    ::GetWindowTextW(child, buffer, 256);
+    if (text == tavrel::platform::FromWide(buffer)) return child;
   }
   return nullptr;
 }
@@ -31,9 +32,10 @@ HWND ChildWithText(HWND parent, const std::string& text) {
 SIZE TextExtent(HWND control, const std::string& text) {
   HDC dc = ::GetDC(control);
   const HGDIOBJ old =
-      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0)));
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
   SIZE size{};
-  ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  const std::wstring wide = tavrel::platform::Wide(text);
+  ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
   ::SelectObject(dc, old);
   ::ReleaseDC(control, dc);
   return size;

@@ -19,7 +19,7 @@
 
 namespace {
 
-// The report the program builds, of fixed values, with letters beyond ASCII (UTF-8).
+// The report the program builds, of fixed values, in UTF-8 as all the program's text.
 const tavrel::Report kReport =
     tavrel::BuildReport({"PROBE-PC", "Ca\u00F1on \u20AC Ltd", "Windows XP",
                          tavrel::platform::OsFamily::Windows, "0A1B2C"});

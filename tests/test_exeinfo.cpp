@@ -23,12 +23,10 @@ TEST(ExeInfo, ReadsTheProgramsVersionResource) {
     const char* property;
     std::string value;
   } cases[] = {
-      // The settings are UTF-8; the resource holds them in code page 1252.
-      {"CompanyName", *platform::Utf8ToAnsi(settings::kCompanyName)},
-      {"FileDescription",
-       "Generador de c\xF3"
-       "digos "},
-      {"LegalCopyright", *platform::Utf8ToAnsi(settings::kLegalCopyright)},
+      // The component's text is UTF-8, as the settings are, whatever the system's code page.
+      {"CompanyName", settings::kCompanyName},
+      {"FileDescription", "Generador de c\u00F3digos "},
+      {"LegalCopyright", settings::kLegalCopyright},
       {"Comments", "Freeware"},
       {"FileVersion", ""},  // the fixed part carries a version, but no string does
       {"InternalName", ""},

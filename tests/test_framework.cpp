@@ -33,7 +33,7 @@ TEST(Framework, ExceptionDisplayText) {
       {"Line 4)", "Line 4)"},           // ")" comes before "."
       {"Ends with -", "Ends with -"},   // "-" comes before "."
       {"Ends with /", "Ends with /."},  // "/" comes right after "."
-      {"Caf\xE9", "Caf\xE9."},          // 8-bit characters count as above "."
+      {"Caf\u00E9", "Caf\u00E9."},      // UTF-8 characters count as above "."
   };
   for (const auto& c : cases) EXPECT_EQ(ExceptionDisplayText(c.message), c.shown) << c.message;
 }
@@ -50,6 +50,37 @@ TEST(Framework, TextConversions) {
   EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), std::nullopt);  // a character code page 1252 lacks
   EXPECT_EQ(Utf8ToAnsi("\xC3"), std::nullopt);          // truncated sequence
   EXPECT_EQ(Utf8ToAnsi("\xFF"), std::nullopt);          // not UTF-8
+}
+
+// The program's UTF-8 text and the UTF-16 of Windows' Unicode calls and of version blocks, in
+// every language. (Checked against a Utf8ToUtf16 that cut characters past U+FFFF to one unit and
+// a Utf16ToUtf8 that passed a lone surrogate through: the emoji and surrogate rows fail.)
+TEST(Framework, Utf16Conversions) {
+  const struct {
+    const char* utf8;
+    std::u16string utf16;
+  } both[] = {
+      {"Generador de C\u00F3digos", u"Generador de C\u00F3digos"},
+      {"\u0413\u0435\u043D\u0435\u0440\u0430\u0442\u043E\u0440",
+       u"\u0413\u0435\u043D\u0435\u0440\u0430\u0442\u043E\u0440"},
+      {"\u0393\u03B5\u03BD\u03BD\u03AE\u03C4\u03C1\u03B9\u03B1",
+       u"\u0393\u03B5\u03BD\u03BD\u03AE\u03C4\u03C1\u03B9\u03B1"},
+      {"\u540D\u524D \u20AC", u"\u540D\u524D \u20AC"},
+      {"\U0001F600!", u"\xD83D\xDE00!"},  // past U+FFFF: a surrogate pair
+      {"", u""},
+  };
+  for (const auto& c : both) {
+    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+    EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
+    EXPECT_EQ(Utf16Length(c.utf8), c.utf16.size()) << c.utf8;
+  }
+  // What is not text becomes U+FFFD, one for each byte or unit.
+  EXPECT_EQ(Utf8ToUtf16("C\xF3"
+                        "digo"),
+            u"C\uFFFDdigo");
+  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t{0xD800}, u'b'}), "a\uFFFDb");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t{0xDE00}, char16_t{0xD83D}}), "\uFFFD\uFFFD");
 }
 
 // Outside bytes are shown as valid UTF-8 and with every control character escaped, so a value
@@ -87,7 +118,7 @@ TEST(Framework, ParsesValuesOfEveryKind) {
       "# a comment\n"
       "object Form9: TForm9\n"
       "  Caption = \"Say \\\"C\xC3\xB3"
-      "digo\\\" \\\\ done\"\n"
+      "digo\\\" \\\\ done \xE4\xB8\xAD\"\n"
       "\n"
       "  Left = -12\n"
       "object Label1: TLabel\n"
@@ -98,9 +129,8 @@ TEST(Framework, ParsesValuesOfEveryKind) {
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[0].name, "Form9");
   EXPECT_EQ(objects[0].className, "TForm9");
-  EXPECT_EQ(objects[0].properties[0].value.text,
-            "Say \"C\xF3"
-            "digo\" \\ done");
+  // Strings stay UTF-8, any character included.
+  EXPECT_EQ(objects[0].properties[0].value.text, "Say \"C\u00F3digo\" \\ done \u4E2D");
   EXPECT_EQ(objects[0].properties[1].value.integer, -12);
   EXPECT_EQ(objects[0].properties[1].line, 5);
   EXPECT_EQ(objects[1].properties[0].value.names,
@@ -122,7 +152,10 @@ TEST(Framework, MalformedDescriptionsNameTheLine) {
       {"object Form1: TForm1\n  Left = 99999999999999999999\n", "test:2: malformed number"},
       {"object Form1: TForm1\n  Caption = \"open\n", "test:2: unterminated string"},
       {"object Form1: TForm1\n  Caption = \"a\\n\"\n", "test:2: unknown escape in string"},
-      {"object Form1: TForm1\n  Caption = \"\xE4\xB8\xAD\"\n", "test:2: string is not UTF-8"},
+      {"object Form1: TForm1\n  Caption = \"C\xF3"
+       "digo\"\n",
+       "test:2: string is not UTF-8 text"},
+      {"object Form1: TForm1\n  Caption = \"\xE4\xB8\"\n", "test:2: string is not UTF-8 text"},
       // Overlong forms (found by fuzzing): a zero, "A" and "/" spelt with more bytes than needed.
       {"object Form1: TForm1\n  Caption = \"\xC0\x80\"\n", "test:2: string is not UTF-8"},
       {"object Form1: TForm1\n  Caption = \"\xC1\x81\"\n", "test:2: string is not UTF-8"},
@@ -287,9 +320,7 @@ TEST(Framework, ShippedDescriptionsLoad) {
   std::vector<std::string> order;
   for (const TControl* control : form->FocusOrder()) order.push_back(control->Name());
   EXPECT_EQ(order, (std::vector<std::string>{"Edit1", "Button1", "Button3", "Button2", "Button4"}));
-  EXPECT_EQ(form->Caption(),
-            "Generador de C\xF3"
-            "digos");
+  EXPECT_EQ(form->Caption(), "Generador de C\u00F3digos");
   EXPECT_EQ(form->Edit1->Text().size(), 6u);  // FormCreate replaced "N/A" with the code
   EXPECT_EQ(form->Label5->GetCursor(), Cursor::HandPoint);
   EXPECT_TRUE(form->Label1->GetFont().bold);

@@ -2,7 +2,7 @@
 # The Windows program started as Explorer or a shortcut starts it, with no console and no
 # redirected output (`start /unix` under Wine): a known option shows its text in a message box
 # titled "Tavrel", and an argument it does not know, such as a file dropped on it, opens the
-# window as if there were none. Read back with window_text_probe, which also closes each window.
+# window as if there were none. Read back with top_window_probe, which also closes each window.
 # Usage: test_no_console.sh WINE_RUNNER PROGRAM.exe PROBE.exe
 set -uo pipefail
 runner="$1"

@@ -50,9 +50,7 @@ TEST(VersionBlock, FirstTranslationNamesTheStringTable) {
   const Case cases[] = {
       {"program", "040904E4", ProgramCompanyName()},
       {"version_cp04b0", "040904B0", "Acme Unicode"},
-      {"version_cpfde9", "0C0AFDE9",
-       "Ediciones \xD1"
-       "and\xFA"},
+      {"version_cpfde9", "0C0AFDE9", "Ediciones \u00D1and\u00FA"},
       {"version_two_translations", "040704E4", "First"},
       {"version_no_translation", std::nullopt, ""},
   };

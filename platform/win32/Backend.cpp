@@ -1,6 +1,8 @@
 // The form framework's Win32 backend: native windows and EDIT, BUTTON and STATIC controls.
 #include "platform/Peer.h"
 
+#include "platform/win32/WideText.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -10,10 +12,13 @@
 namespace tavrel::platform {
 namespace {
 
-constexpr char kFormClass[] = "TavrelForm";
+// Every window is a Unicode window, made and captioned through the "W" calls, so that its text
+// is right whatever the system's ANSI code page.
+constexpr wchar_t kFormClass[] = L"TavrelForm";
+constexpr wchar_t kApplicationClass[] = L"TavrelApplication";
 
 HINSTANCE Instance() {
-  return ::GetModuleHandleA(nullptr);
+  return ::GetModuleHandleW(nullptr);
 }
 
 // Layouts and fonts are designed at 96 dots per inch.
@@ -53,10 +58,101 @@ COLORREF ToColorRef(Color color) {
 }
 
 std::string WindowText(HWND hwnd) {
-  std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(hwnd)) + 1, '\0');
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(
-      static_cast<std::size_t>(::GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
+      static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return FromWide(text);
+}
+
+void SetWindowText(HWND hwnd, const std::string& text) {
+  ::SetWindowTextW(hwnd, Wide(text).c_str());
+}
+
+struct WindowDeleter {
+  void operator()(HWND hwnd) const { ::DestroyWindow(hwnd); }
+};
+using WindowHandle = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter>;
+
+// The application window. Never seen itself (it has no size), it carries the program's taskbar
+// button and Alt+Tab entry, captioned with the application's title, and owns every form, which
+// have none of their own as owned windows. Minimising a form minimises the application: the
+// forms are hidden until the button restores them.
+struct ApplicationWindow {
+  WindowHandle window;
+  HWND lastActive = nullptr;  // the form the activation goes back to
+  std::vector<HWND> hidden;   // the forms hidden while the application is minimised
+};
+ApplicationWindow gApplication;
+
+// Posted to the application window when it is activated; passes the activation on to its form.
+constexpr UINT kActivateForm = WM_APP + 1;
+
+// The window to activate for the application: the last active form's last active popup (an
+// error box it shows, say), or nothing.
+HWND FormToActivate() {
+  HWND form = gApplication.lastActive;
+  if (!form || !::IsWindow(form) || !::IsWindowVisible(form)) return nullptr;
+  return ::GetLastActivePopup(form);
+}
+
+BOOL CALLBACK CollectShownForm(HWND hwnd, LPARAM) {
+  if (::GetWindow(hwnd, GW_OWNER) == gApplication.window.get() && ::IsWindowVisible(hwnd))
+    gApplication.hidden.push_back(hwnd);
+  return TRUE;
+}
+
+void MinimizeApplication() {
+  HWND application = gApplication.window.get();
+  if (::IsIconic(application)) return;
+  gApplication.hidden.clear();
+  ::EnumThreadWindows(::GetCurrentThreadId(), CollectShownForm, 0);
+  for (HWND form : gApplication.hidden) ::ShowWindow(form, SW_HIDE);
+  ::ShowWindow(application, SW_MINIMIZE);
+}
+
+void RestoreApplication() {
+  ::ShowWindow(gApplication.window.get(), SW_RESTORE);
+  for (HWND form : gApplication.hidden)
+    if (::IsWindow(form)) ::ShowWindow(form, SW_SHOWNA);
+  gApplication.hidden.clear();
+  if (HWND form = FormToActivate()) {
+    ::SetForegroundWindow(form);
+    ::SetActiveWindow(form);
+  }
+}
+
+LRESULT CALLBACK ApplicationProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SYSCOMMAND:
+      // The taskbar button's menu and clicks, and the forms' minimise boxes, come here.
+      switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+          MinimizeApplication();
+          return 0;
+        case SC_RESTORE:
+          RestoreApplication();
+          return 0;
+        case SC_CLOSE:
+          if (HWND form = gApplication.lastActive; form && ::IsWindow(form))
+            ::PostMessageW(form, WM_CLOSE, 0, 0);
+          return 0;
+      }
+      break;
+    case WM_CLOSE:
+      // Closing the program is its forms' business.
+      return 0;
+    case WM_ACTIVATE:
+      // Alt+Tab and the taskbar button activate this window; its form is the one to use. Posted,
+      // as activating another window from inside an activation is refused.
+      if (LOWORD(wParam) != WA_INACTIVE && !::IsIconic(hwnd))
+        ::PostMessageW(hwnd, kActivateForm, 0, 0);
+      break;
+    case kActivateForm:
+      if (::GetActiveWindow() == hwnd)
+        if (HWND form = FormToActivate()) ::SetActiveWindow(form);
+      return 0;
+  }
+  return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 struct FontDeleter {
@@ -82,7 +178,7 @@ class ChildPeer {
 };
 
 ChildPeer* ChildOf(HWND hwnd) {
-  return reinterpret_cast<ChildPeer*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  return reinterpret_cast<ChildPeer*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 template <class Base>
@@ -95,7 +191,7 @@ class Win32Peer : public Base, public ChildPeer {
     bounds_ = b;
     ::MoveWindow(hwnd_, Scaled(b.left), Scaled(b.top), Scaled(b.width), Scaled(b.height), TRUE);
   }
-  void SetText(const std::string& text) override { ::SetWindowTextA(hwnd_, text.c_str()); }
+  void SetText(const std::string& text) override { SetWindowText(hwnd_, text); }
   std::string Text() const override { return WindowText(hwnd_); }
   // While the window's description loads, each of the font's properties arrives on its own; the
   // font is made once, when the window is first shown, and at once for any change after that.
@@ -106,11 +202,11 @@ class Win32Peer : public Base, public ChildPeer {
   }
   void ApplyFont() override {
     const Font& font = logicalFont_;
-    FontHandle created(::CreateFontA(
+    FontHandle created(::CreateFontW(
         Scaled(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic, font.underline,
         font.strikeOut, static_cast<BYTE>(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str()));
-    ::SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
+        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.name).c_str()));
+    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
     font_ = std::move(created);  // the control uses the font until it gets another one
     ::InvalidateRect(hwnd_, nullptr, TRUE);
   }
@@ -128,13 +224,13 @@ class Win32Peer : public Base, public ChildPeer {
   HWND Handle() const { return hwnd_; }
 
  protected:
-  void Create(HWND parent, const WindowState& window, DWORD exStyle, const char* windowClass,
+  void Create(HWND parent, const WindowState& window, DWORD exStyle, const wchar_t* windowClass,
               DWORD style, int id) {
     window_ = &window;
-    hwnd_ = ::CreateWindowExA(exStyle, windowClass, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+    hwnd_ = ::CreateWindowExW(exStyle, windowClass, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
                               parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(),
                               nullptr);
-    ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA,
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(static_cast<ChildPeer*>(this)));
   }
   int Scaled(int designPixels) const { return ::MulDiv(designPixels, window_->dpi, kDesignDpi); }
@@ -149,61 +245,63 @@ class Win32Peer : public Base, public ChildPeer {
 class LabelPeer : public Win32Peer<WidgetPeer> {
  public:
   LabelPeer(HWND parent, const WindowState& window, int id) {
-    Create(parent, window, 0, "STATIC", SS_LEFTNOWORDWRAP | SS_NOTIFY, id);
+    Create(parent, window, 0, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOTIFY, id);
   }
 };
 
 class ButtonPeer : public Win32Peer<WidgetPeer> {
  public:
   ButtonPeer(HWND parent, const WindowState& window, int id) {
-    Create(parent, window, 0, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, id);
+    Create(parent, window, 0, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, id);
   }
 };
 
 class EditBoxPeer : public Win32Peer<EditPeer> {
  public:
   EditBoxPeer(HWND parent, const WindowState& window, int id) {
-    Create(parent, window, WS_EX_CLIENTEDGE, "EDIT", WS_TABSTOP | ES_AUTOHSCROLL, id);
-    ::SetPropA(hwnd_, "TavrelEdit", this);
+    Create(parent, window, WS_EX_CLIENTEDGE, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, id);
+    ::SetPropW(hwnd_, kEditProperty, this);
     original_ = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
+        ::SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
   }
   ~EditBoxPeer() override {
-    ::SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
-    ::RemovePropA(hwnd_, "TavrelEdit");
+    ::SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+    ::RemovePropW(hwnd_, kEditProperty);
   }
   int SelStart() const override {
     DWORD start = 0, end = 0;
-    ::SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+    ::SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                    reinterpret_cast<LPARAM>(&end));
     return static_cast<int>(start);
   }
   int SelLength() const override {
     DWORD start = 0, end = 0;
-    ::SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+    ::SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                    reinterpret_cast<LPARAM>(&end));
     return static_cast<int>(end - start);
   }
   void SetSelection(int start, int length) override {
-    ::SendMessageA(hwnd_, EM_SETSEL, start, start + length);
+    ::SendMessageW(hwnd_, EM_SETSEL, start, start + length);
   }
-  void CopyToClipboard() override { ::SendMessageA(hwnd_, WM_COPY, 0, 0); }
+  void CopyToClipboard() override { ::SendMessageW(hwnd_, WM_COPY, 0, 0); }
 
  private:
   // The native edit box keeps its selection, hidden, while unfocused; it does not select its
   // text on focus by itself, which the subclass adds for every focus but a mouse click's.
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = static_cast<EditBoxPeer*>(::GetPropA(hwnd, "TavrelEdit"));
+    auto* self = static_cast<EditBoxPeer*>(::GetPropW(hwnd, kEditProperty));
     if (message == WM_LBUTTONDOWN) {
       self->mouseDown_ = true;
-      const LRESULT result = ::CallWindowProcA(self->original_, hwnd, message, wParam, lParam);
+      const LRESULT result = ::CallWindowProcW(self->original_, hwnd, message, wParam, lParam);
       self->mouseDown_ = false;
       return result;
     }
-    const LRESULT result = ::CallWindowProcA(self->original_, hwnd, message, wParam, lParam);
-    if (message == WM_SETFOCUS && !self->mouseDown_) ::SendMessageA(hwnd, EM_SETSEL, 0, -1);
+    const LRESULT result = ::CallWindowProcW(self->original_, hwnd, message, wParam, lParam);
+    if (message == WM_SETFOCUS && !self->mouseDown_) ::SendMessageW(hwnd, EM_SETSEL, 0, -1);
     return result;
   }
+
+  static constexpr wchar_t kEditProperty[] = L"TavrelEdit";
 
   WNDPROC original_ = nullptr;
   bool mouseDown_ = false;
@@ -212,8 +310,9 @@ class EditBoxPeer : public Win32Peer<EditPeer> {
 class WindowPeer : public FormPeer {
  public:
   WindowPeer() {
-    hwnd_ = ::CreateWindowExA(kExStyle, kFormClass, "", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
-                              nullptr, nullptr, Instance(), this);
+    // Owned by the application window, whose taskbar button stands for it.
+    hwnd_ = ::CreateWindowExW(kExStyle, kFormClass, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
+                              gApplication.window.get(), nullptr, Instance(), this);
     state_.dpi = WindowDpi(hwnd_);
   }
   ~WindowPeer() override {
@@ -230,8 +329,11 @@ class WindowPeer : public FormPeer {
     const int height = ::MulDiv(b.height - designFrame.cy, state_.dpi, kDesignDpi) + frame.cy;
     ::MoveWindow(hwnd_, b.left, b.top, width, height, TRUE);
   }
-  void SetText(const std::string& text) override { ::SetWindowTextA(hwnd_, text.c_str()); }
+  void SetText(const std::string& text) override { SetWindowText(hwnd_, text); }
   std::string Text() const override { return WindowText(hwnd_); }
+  void SetApplicationTitle(const std::string& title) override {
+    if (gApplication.window) SetWindowText(gApplication.window.get(), title);
+  }
   void SetFont(const Font&) override {}
   void SetColor(Color) override {}
   void SetCursor(Cursor) override {}
@@ -284,11 +386,15 @@ class WindowPeer : public FormPeer {
       ::MoveWindow(hwnd_, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                    (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, FALSE);
     }
+    // The taskbar button comes with the first form shown.
+    if (HWND application = gApplication.window.get();
+        application && !::IsWindowVisible(application))
+      ::ShowWindow(application, SW_SHOWNA);
     ::ShowWindow(hwnd_, SW_SHOWNORMAL);
     ::UpdateWindow(hwnd_);
     ::SetForegroundWindow(hwnd_);
   }
-  void Close() override { ::SendMessageA(hwnd_, WM_CLOSE, 0, 0); }
+  void Close() override { ::SendMessageW(hwnd_, WM_CLOSE, 0, 0); }
   bool Visible() const override { return hwnd_ && ::IsWindowVisible(hwnd_); }
 
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -356,11 +462,19 @@ class WindowPeer : public FormPeer {
       case WM_SETCURSOR:
         if (ChildPeer* child = ChildOf(reinterpret_cast<HWND>(wParam));
             child && child->cursor == Cursor::HandPoint) {
-          ::SetCursor(::LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));  // IDC_HAND
+          ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
           return TRUE;
         }
         break;
+      case WM_SYSCOMMAND:
+        // A form is minimised as the application: see ApplicationWindow.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && gApplication.window) {
+          MinimizeApplication();
+          return 0;
+        }
+        break;
       case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) gApplication.lastActive = hwnd_;
         if (LOWORD(wParam) == WA_INACTIVE) {
           lastFocus_ = ::GetFocus();
         } else if (lastFocus_ && ::IsChild(hwnd_, lastFocus_)) {
@@ -373,11 +487,12 @@ class WindowPeer : public FormPeer {
         ::DestroyWindow(hwnd_);
         return 0;
       case WM_DESTROY:
+        if (gApplication.lastActive == hwnd_) gApplication.lastActive = nullptr;
         hwnd_ = nullptr;
         if (onClosed) onClosed();
         return 0;
     }
-    return ::DefWindowProcA(hwnd_, message, wParam, lParam);
+    return ::DefWindowProcW(hwnd_, message, wParam, lParam);
   }
 
   HWND hwnd_ = nullptr;
@@ -389,26 +504,26 @@ class WindowPeer : public FormPeer {
 
 LRESULT CALLBACK WindowPeer::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<WindowPeer*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    auto* self = static_cast<WindowPeer*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->hwnd_ = hwnd;
-    ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<WindowPeer*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (!self || !self->hwnd_) return ::DefWindowProcA(hwnd, message, wParam, lParam);
+  auto* self = reinterpret_cast<WindowPeer*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self || !self->hwnd_) return ::DefWindowProcW(hwnd, message, wParam, lParam);
   return self->Handle(message, wParam, lParam);
 }
 
 // The top-level window of a window. GetAncestor(GA_ROOT) says the same, but Windows 95 and NT 4.0
 // lack it.
 HWND RootOf(HWND hwnd) {
-  while (hwnd && (::GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = ::GetParent(hwnd);
+  while (hwnd && (::GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = ::GetParent(hwnd);
   return hwnd;
 }
 
 bool IsButton(HWND hwnd) {
-  char className[16] = {};
-  ::GetClassNameA(hwnd, className, sizeof className);
-  return ::lstrcmpiA(className, "BUTTON") == 0;
+  wchar_t className[16] = {};
+  ::GetClassNameW(hwnd, className, 16);
+  return ::lstrcmpiW(className, L"BUTTON") == 0;
 }
 
 }  // namespace
@@ -420,15 +535,31 @@ bool Initialize() {
   // controls with the system's visual style.
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
-  WNDCLASSEXA windowClass{};
+  WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &WindowPeer::Procedure;
   windowClass.hInstance = Instance();
-  windowClass.hIcon = ::LoadIconA(Instance(), "MAINICON");
-  windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.hIcon = ::LoadIconW(Instance(), L"MAINICON");
+  windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kFormClass;
-  return ::RegisterClassExA(&windowClass) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  if (!::RegisterClassExW(&windowClass) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    return false;
+  windowClass.lpfnWndProc = &ApplicationProcedure;
+  windowClass.hbrBackground = nullptr;
+  windowClass.lpszClassName = kApplicationClass;
+  if (!::RegisterClassExW(&windowClass) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    return false;
+  if (!gApplication.window) {
+    // A visible window gets a taskbar button when it is unowned and no tool window; this one is
+    // of no size, at the screen's centre, where a minimised or restored window animates from.
+    gApplication.window.reset(
+        ::CreateWindowExW(0, kApplicationClass, L"",
+                          WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                          ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2,
+                          0, 0, nullptr, nullptr, Instance(), nullptr));
+  }
+  return gApplication.window != nullptr;
 }
 
 std::unique_ptr<FormPeer> CreateForm() {
@@ -437,17 +568,17 @@ std::unique_ptr<FormPeer> CreateForm() {
 
 void RunMessageLoop() {
   MSG msg;
-  while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
     HWND root = RootOf(msg.hwnd);
     // Enter presses the focused button, as Space does; the dialog manager alone would send the
     // window a default-button command instead.
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && IsButton(msg.hwnd)) {
-      ::SendMessageA(msg.hwnd, BM_CLICK, 0, 0);
+      ::SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
       continue;
     }
-    if (root && ::IsDialogMessageA(root, &msg)) continue;
+    if (root && ::IsDialogMessageW(root, &msg)) continue;
     ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
+    ::DispatchMessageW(&msg);
   }
 }
 
@@ -456,10 +587,15 @@ void QuitMessageLoop() {
 }
 
 void ShowErrorBox(const std::string& caption, const std::string& text) {
-  ::MessageBoxA(::GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+  ::MessageBoxW(::GetActiveWindow(), Wide(text).c_str(), Wide(caption).c_str(),
+                MB_OK | MB_ICONERROR);
 }
 
-void Shutdown() {}
+void Shutdown() {
+  gApplication.hidden.clear();
+  gApplication.lastActive = nullptr;
+  gApplication.window.reset();
+}
 
 }  // namespace backend
 }  // namespace tavrel::platform

@@ -2,8 +2,10 @@
 #include "platform/Printer.h"
 
 #include "platform/Error.h"
+#include "platform/System.h"
 
 #include "platform/win32/Library.h"
+#include "platform/win32/WideText.h"
 
 #include <windows.h>
 
@@ -26,45 +28,6 @@ struct FontDeleter {
   void operator()(HFONT font) const { ::DeleteObject(font); }
 };
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-
-// The print spooler's library, loaded when a job starts rather than imported: importing it has
-// the system set up its spooler connection at program start, for a button rarely pressed.
-class Spooler {
- public:
-  Spooler() : module_(::LoadLibraryA("winspool.drv")) {
-    if (!module_) throw Error("The print spooler cannot be loaded");
-    openPrinter_ = Function<decltype(&::OpenPrinterA)>("OpenPrinterA");
-    getPrinter_ = Function<decltype(&::GetPrinterA)>("GetPrinterA");
-    closePrinter_ = Function<decltype(&::ClosePrinter)>("ClosePrinter");
-  }
-
-  // The spooler's status bits for the printer (PRINTER_STATUS_*); 0 when it cannot say.
-  DWORD PrinterStatus(const std::string& name) const {
-    HANDLE raw = nullptr;
-    if (!openPrinter_(const_cast<char*>(name.c_str()), &raw, nullptr)) return 0;
-    const std::unique_ptr<void, decltype(&::ClosePrinter)> printer(raw, closePrinter_);
-    DWORD needed = 0;
-    getPrinter_(raw, 2, nullptr, 0, &needed);
-    if (needed < sizeof(PRINTER_INFO_2A)) return 0;
-    // The level-2 record is followed by its strings; a DWORD buffer keeps it aligned.
-    std::vector<DWORD> buffer((needed + sizeof(DWORD) - 1) / sizeof(DWORD));
-    if (!getPrinter_(raw, 2, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed)) return 0;
-    return reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data())->Status;
-  }
-
- private:
-  template <class F>
-  F Function(const char* name) const {
-    const FARPROC address = ::GetProcAddress(module_.get(), name);
-    if (!address) throw Error(std::string("The print spooler lacks ") + name);
-    return reinterpret_cast<F>(reinterpret_cast<void*>(address));
-  }
-
-  LibraryHandle module_;
-  decltype(&::OpenPrinterA) openPrinter_ = nullptr;
-  decltype(&::GetPrinterA) getPrinter_ = nullptr;
-  decltype(&::ClosePrinter) closePrinter_ = nullptr;
-};
 
 // The default printer's name; nothing when the system has none. Every Windows version keeps it
 // as the "device" entry of the profile's [windows] section, "name,driver,port" (GetDefaultPrinterA
@@ -91,7 +54,7 @@ std::optional<std::string> DefaultPrinterName() {
 
 struct Printer::Impl {
   std::string face;
-  std::string printerName;
+  std::string printerName;  // for messages: UTF-8
   DcHandle dc;
   FontHandle font;
   HGDIOBJ originalFont = nullptr;
@@ -100,9 +63,9 @@ struct Printer::Impl {
   // Makes the face current at 8 points in the device's pixels.
   void ApplyFont() {
     const int height = -::MulDiv(8, ::GetDeviceCaps(dc.get(), LOGPIXELSY), 72);
-    FontHandle created(::CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+    FontHandle created(::CreateFontW(
+        height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(face).c_str()));
     if (!created) throw Error("The printer's font could not be made");
     const HGDIOBJ previous = ::SelectObject(dc.get(), created.get());
     if (!originalFont) originalFont = previous;
@@ -138,25 +101,31 @@ bool Printer::Printing() const {
 
 void Printer::BeginDoc() {
   if (Printing()) throw Error("Printing in progress");
-  const Spooler spooler;
+  // The print spooler's library, loaded for the job rather than imported (importing it has the
+  // system set up its spooler connection at program start, for a button rarely pressed). It is
+  // loaded before the default printer is read: loading it brings the printer list up to date, and
+  // Wine only then enters the default CUPS queue as the profile's default printer.
+  const LibraryHandle spooler(::LoadLibraryA("winspool.drv"));
+  if (!spooler) throw Error("The print spooler cannot be loaded");
   const std::optional<std::string> name = DefaultPrinterName();
   if (!name) throw Error(kNoDefaultPrinter);
-  if (spooler.PrinterStatus(*name) & PRINTER_STATUS_PAUSED)
-    throw Error("The printer \"" + *name + "\" is stopped");
+  const std::string shownName = TextFromSystem(*name);
 
+  // A paused printer is not asked about: its queue takes the job and holds it until the printer
+  // is resumed. Only a printer that refuses the job makes StartDoc fail.
   DcHandle dc(::CreateDCA(nullptr, name->c_str(), nullptr, nullptr));
-  if (!dc) throw Error("The printer \"" + *name + "\" could not be opened");
+  if (!dc) throw Error("The printer \"" + shownName + "\" could not be opened");
   DOCINFOA doc = {};
   doc.cbSize = sizeof(doc);
   doc.lpszDocName = "";
   if (::StartDocA(dc.get(), &doc) <= 0)
-    throw Error("The printer \"" + *name + "\" could not start the job");
+    throw Error("The printer \"" + shownName + "\" could not start the job");
 
-  impl_->printerName = *name;
+  impl_->printerName = shownName;
   impl_->dc = std::move(dc);
   impl_->printing = true;
   if (::StartPage(impl_->dc.get()) <= 0)
-    impl_->Fail("The printer \"" + *name + "\" could not start the page");
+    impl_->Fail("The printer \"" + shownName + "\" could not start the page");
   try {
     impl_->ApplyFont();
   } catch (const Error& error) {
@@ -177,7 +146,8 @@ void Printer::SetFontName(const std::string& face) {
 void Printer::PrintText(int x, int y, const std::string& text) {
   if (!Printing()) throw Error("Printer is not currently printing");
   // The DC's default alignment puts the text's top-left corner at the point.
-  if (!::TextOutA(impl_->dc.get(), x, y, text.data(), static_cast<int>(text.size())))
+  const std::wstring wide = Wide(text);
+  if (!::TextOutW(impl_->dc.get(), x, y, wide.data(), static_cast<int>(wide.size())))
     impl_->Fail("The printer \"" + impl_->printerName + "\" could not draw the text");
 }
 

@@ -2,6 +2,7 @@
 #include "platform/Shell.h"
 
 #include "platform/win32/Library.h"
+#include "platform/win32/WideText.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -15,9 +16,10 @@ void OpenWebAddress(const std::string& address) {
   // after the call returns.
   static const LibraryHandle shell(::LoadLibraryA("shell32.dll"));
   if (!shell) return;
-  const auto shellExecute = reinterpret_cast<decltype(&::ShellExecuteA)>(
-      reinterpret_cast<void*>(::GetProcAddress(shell.get(), "ShellExecuteA")));
-  if (shellExecute) shellExecute(nullptr, nullptr, address.c_str(), nullptr, nullptr, SW_SHOW);
+  const auto shellExecute = reinterpret_cast<decltype(&::ShellExecuteW)>(
+      reinterpret_cast<void*>(::GetProcAddress(shell.get(), "ShellExecuteW")));
+  if (shellExecute)
+    shellExecute(nullptr, nullptr, Wide(address).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 }  // namespace tavrel::platform

@@ -4,8 +4,6 @@
 
 #include "BuildSettings.h"
 
-#include "platform/Text.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -44,12 +42,12 @@ inline constexpr VersionFixture kVersionFixtures[] = {
     {"version_no_translation", kNoTranslationBlock},
 };
 
-// The build-time settings in the version resource, as the 8-bit services give them back.
+// The build-time settings in the version resource, which gives them back as they were set.
 inline std::string ProgramCompanyName() {
-  return platform::Utf8ToAnsi(settings::kCompanyName).value_or("<not code page 1252>");
+  return settings::kCompanyName;
 }
 inline std::string ProgramLegalCopyright() {
-  return platform::Utf8ToAnsi(settings::kLegalCopyright).value_or("<not code page 1252>");
+  return settings::kLegalCopyright;
 }
 
 enum class Answer { kText, kBytes };
@@ -80,9 +78,7 @@ inline std::vector<VersionQuery> VersionQueries() {
       {"program", "\\VarFileInfo\\Translation", Answer::kBytes, "\x09\x04\xE4\x04"s},
       {"program", "VarFileInfo\\Translation", Answer::kBytes, "\x09\x04\xE4\x04"s},
       {"program", table + "CompanyName", Answer::kText, ProgramCompanyName()},
-      {"program", table + "FileDescription", Answer::kText,
-       "Generador de c\xF3"
-       "digos "},
+      {"program", table + "FileDescription", Answer::kText, "Generador de c\u00F3digos "},
       {"program", table + "LegalCopyright", Answer::kText, ProgramLegalCopyright()},
       {"program", table + "Comments", Answer::kText, "Freeware"},
       {"program", table + "FileVersion", Answer::kText, std::nullopt},
@@ -108,17 +104,16 @@ inline std::vector<VersionQuery> VersionQueries() {
        "\x04\x00\x04\x00\x02\x00\x00\x00"  // OS 40004 (NT, 32-bit Windows), type 2 (DLL)
        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"s},
       {"version_cp04b0", "StringFileInfo\\040904B0\\CompanyName", Answer::kText, "Acme Unicode"},
-      // Characters outside code page 1252 come back as "?".
+      // Every character comes back, whatever its language.
       {"version_cp04b0", "StringFileInfo\\040904B0\\FileDescription", Answer::kText,
-       "Precio: 5 \x80 \x97 \xBFs\xED?"},
-      {"version_cp04b0", "StringFileInfo\\040904B0\\InternalName", Answer::kText, "??"},
+       "Precio: 5 \u20AC \u2014 \u00BFs\u00ED?"},
+      {"version_cp04b0", "StringFileInfo\\040904B0\\InternalName", Answer::kText, "\u540D\u524D"},
       {"version_cp04b0", "StringFileInfo\\040904B0\\Comments", Answer::kText, ""},
       {"version_cp04b0", "StringFileInfo\\040904B0\\ProductName", Answer::kText, std::nullopt},
 
       {"version_cpfde9", "\\VarFileInfo\\Translation", Answer::kBytes, "\x0A\x0C\xE9\xFD"s},
       {"version_cpfde9", "StringFileInfo\\0C0AFDE9\\CompanyName", Answer::kText,
-       "Ediciones \xD1"
-       "and\xFA"},
+       "Ediciones \u00D1and\u00FA"},
       {"version_cpfde9", "StringFileInfo\\0c0afde9\\productname", Answer::kText, "Generador"},
 
       {"version_two_translations", "\\VarFileInfo\\Translation", Answer::kBytes,

@@ -9,6 +9,7 @@
 # build's other test pictures for a look.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/error_box.sh"
 probe=("$@")
 
 # The probe's buttons, in client pixels: "left top width height".
@@ -38,13 +39,13 @@ mkdir -p "$gui_build_dir/artifacts"
 for button in Broken Stopped; do
   begin_case "a click handler throws: $button"
   click_probe_button "$button"
-  wait_window Tavrel "$probe_pid"
+  wait_error_box "$probe_pid"
   box="$found_window"
   screenshot "$box" "$gui_build_dir/artifacts/error-box-$button.png"
   has_window "Error probe" "$probe_pid" || fail "the probe's window went with the error"
   wait_until "$gui_timeout" box_has_keyboard "$box" || fail "the box never got the keyboard"
   press Return
-  wait_until "$gui_timeout" window_gone Tavrel "$probe_pid" || fail "Enter left the box open"
+  wait_until "$gui_timeout" error_box_gone "$probe_pid" || fail "Enter left the box open"
   process_ended "$probe_pid" && fail "the probe ended with the box"
   has_window "Error probe" "$probe_pid" || fail "the probe's window went with the box"
 done

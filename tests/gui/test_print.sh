@@ -7,6 +7,7 @@
 # Usage: test_print.sh PROGRAM...
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/error_box.sh"
 program=("$@")
 
 h() { "$(dirname "$0")/../support/cups-harness.sh" "$@"; }
@@ -31,10 +32,10 @@ expect_job_lines() {  # JOB LINE...
 }
 # Dismisses the error box the program shows, which must be captioned with its title.
 expect_error_box() {
-  wait_window Tavrel "$window_pid"
+  wait_error_box "$window_pid"
   [ "$gui_platform" = win32 ] || focus_window "$found_window"
   press Return
-  wait_until "$gui_timeout" window_gone Tavrel "$window_pid" || fail "Enter left the box open"
+  wait_until "$gui_timeout" error_box_gone "$window_pid" || fail "Enter left the box open"
   expect_program_runs
 }
 

@@ -10,6 +10,7 @@
 # Usage: test_print_versions.sh SPOOL_PROBE.exe PROGRAM.exe (run through the build's wine-run.sh)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/error_box.sh"
 wine_run="$gui_build_dir/wine-run.sh"
 spool_probe="$1"
 program=("$wine_run" "$2")
@@ -68,9 +69,9 @@ for entry in "${versions[@]}"; do
     [ "$got" = "OS Name: Microsoft $name" ] || fail "the page's line 3 reads '$got'"
   else
     # The program must say it failed: its error box, and nothing queued.
-    wait_window Tavrel "$window_pid"
+    wait_error_box "$window_pid"
     press Return
-    wait_until "$gui_timeout" window_gone Tavrel "$window_pid" || fail "Enter left the box open"
+    wait_until "$gui_timeout" error_box_gone "$window_pid" || fail "Enter left the box open"
     h wait-idle 60
     [ "$(h jobs | wc -l)" = "$probe_jobs" ] || fail "a job was queued: $(h jobs | tr '\n' ';')"
     call="${probe_out##*failed at }"

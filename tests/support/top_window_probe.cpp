@@ -2,7 +2,7 @@
 // class name and the text of each of its child windows, one a line in UTF-8, then closes it and
 // prints the exit status of the program that showed it. The tests of the program started
 // without a console read its message box and its main window with it.
-// Usage: window_text_probe TITLE [SECONDS [TEXT]]: with TEXT, also waits until a child window
+// Usage: top_window_probe TITLE [SECONDS [TEXT]]: with TEXT, also waits until a child window
 // shows it (a window fills its controls after it appears). Exits 1 when that does not happen in
 // time.
 #include <windows.h>
@@ -90,7 +90,7 @@ int main() {
   int argc = 0;
   wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
   if (!argv || argc < 2) {
-    std::fputs("usage: window_text_probe TITLE [SECONDS]\n", stderr);
+    std::fputs("usage: top_window_probe TITLE [SECONDS]\n", stderr);
     return 2;
   }
   Search search{argv[1]};

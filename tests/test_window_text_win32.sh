@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The Windows program's text under ANSI code pages other than 1252, and its taskbar button.
+# Runs window_text_probe under Wine with the ANSI code page of each of four locales (1252, 1251
+# Russian, 1253 Greek, 932 Japanese) and checks, each time: the window caption, the control texts,
+# the screen reader's names and the error box, read back through the Unicode calls, are the
+# program's UTF-8 text (the window is "Generador de Códigos" under every code page, never
+# "Generador de Cуdigos"); the error box is captioned "Tavrel" with its line break shown escaped;
+# exactly one window carries a taskbar button, the application window captioned "Tavrel", and
+# the main window is owned by it; minimising the main window hides it and minimises the
+# application, and the taskbar button's restore brings it back active.
+# (Against the program before its windows became Unicode and gained the application window,
+# every check but the code page's and 1252's captions failed: "Generador de Cуdigos" under 1251,
+# "Cσdigos" under 1253, "Cigos" under 932.)
+# Usage: test_window_text_win32.sh win32|win64 BUILD_DIR WINDOW_TEXT_PROBE.exe
+#
+# Wine takes the ANSI code page from the locale (LC_ALL), which the build's wine-run.sh fixes at
+# C.UTF-8; so this test starts Wine itself, in a prefix of its own (a prefix records the locale
+# it last ran under), with locales compiled by localedef into a folder of its own (LOCPATH), as
+# the machine need not have them installed.
+set -uo pipefail
+arch="$1"
+build_dir="$2"
+probe="$3"
+
+if [ "$arch" = win64 ]; then
+  loader=/usr/lib/wine/wine64
+  server=/usr/lib/wine/wineserver64
+  export WINELOADER="$loader"
+else
+  loader=/usr/lib/wine/wine
+  server=/usr/lib/wine/wineserver64
+  [ -x "$server" ] || server=/usr/lib/wine/wineserver32
+fi
+export WINEARCH="$arch" WINESERVER="$server" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$build_dir/wineprefix-codepages"
+export DISPLAY="${DISPLAY:-$(cat "$build_dir/session/display")}"
+locales="$build_dir/codepage-locales"
+
+fail() {
+  echo "FAIL $*"
+  exit 1
+}
+
+mkdir -p "$locales"
+for locale in ru_RU el_GR ja_JP; do
+  [ -d "$locales/$locale.UTF-8" ] || localedef -i "$locale" -f UTF-8 "$locales/$locale.UTF-8" ||
+    fail "localedef could not make $locale.UTF-8 (Debian's locales package has its sources)"
+done
+
+if [ ! -f "$WINEPREFIX/.tavrel-ready" ]; then
+  rm -rf "$WINEPREFIX"
+  DISPLAY= LC_ALL=C.UTF-8 "$loader" wineboot --init >/dev/null 2>&1 || true
+  "$server" --wait
+  [ -f "$WINEPREFIX/system.reg" ] || fail "could not create $WINEPREFIX"
+  touch "$WINEPREFIX/.tavrel-ready"
+fi
+
+# The prefix's own server, ended by its process id when the test ends; the prefix's services,
+# which the first program starts, are started here detached from the test's output.
+setsid "$server" --foreground --persistent >/dev/null 2>&1 &
+server_pid=$!
+cleanup() {
+  "$server" -k 2>/dev/null
+  kill "$server_pid" 2>/dev/null
+  wait "$server_pid" 2>/dev/null
+}
+trap cleanup EXIT
+LC_ALL=C.UTF-8 "$loader" cmd /c exit </dev/null >/dev/null 2>&1
+
+failures=0
+check() {  # check DESCRIPTION EXTENDED-REGEX: some line of the probe's output matches
+  if printf '%s\n' "${lines[@]}" | grep -Eqx -- "$2"; then
+    echo "ok   [$locale] $1"
+  else
+    echo "FAIL [$locale] $1: no line matches '$2'"
+    failures=$((failures + 1))
+  fi
+}
+count() {  # count DESCRIPTION EXPECTED EXTENDED-REGEX: how many lines match
+  local found
+  found="$(printf '%s\n' "${lines[@]}" | grep -Ecx -- "$3")"
+  if [ "$found" = "$2" ]; then
+    echo "ok   [$locale] $1"
+  else
+    echo "FAIL [$locale] $1: $found lines match '$3', not $2"
+    failures=$((failures + 1))
+  fi
+}
+
+t=$'\t'
+every="Генератор Γεννήτρια 名前 Ñandú €"
+for pair in C.UTF-8:1252 ru_RU.UTF-8:1251 el_GR.UTF-8:1253 ja_JP.UTF-8:932; do
+  locale="${pair%%:*}"
+  codepage="${pair##*:}"
+  output="$(LOCPATH="$locales" LC_ALL="$locale" timeout 120 "$loader" "$probe" </dev/null 2>/dev/null)"
+  mapfile -t lines < <(printf '%s\n' "$output" | tr -d '\r')
+  printf '%s\n' "${lines[@]}" | tr '\t' '|' | sed "s/^/  [$locale] | /"
+  # Without this the test would pass vacuously should Wine ignore the locale.
+  check "ANSI code page $codepage" "acp${t}${codepage}"
+  check "window caption" "text${t}Generador de Códigos"
+  check "label beside the code" "text${t}Generador de Códigos:"
+  check "text of every script in a label" "text${t}${every}"
+  check "explanatory line" "text${t}Este programa genera un código individual para el libro."
+  check "screen reader: the window" "msaa${t}Generador de Códigos${t}.*"
+  check "screen reader: the edit box named by its label" "msaa${t}Generador de Códigos:${t}[0-9A-F]{6}"
+  check "screen reader: every script" "msaa${t}${every}${t}"
+  count "one taskbar button" 1 "top${t}.*${t}taskbar"
+  check "the taskbar button is the application's, captioned Tavrel" \
+    "top${t}TavrelApplication${t}Tavrel${t}unowned${t}taskbar"
+  check "the main window is owned, without a button of its own" \
+    "top${t}TavrelForm${t}Generador de Códigos${t}owned${t}-"
+  check "minimising hides the window and minimises the application" "minimized${t}0${t}1"
+  check "restoring shows it again, active" "restored${t}1${t}0${t}form"
+  check "error box: caption, text, the line break escaped" \
+    "errorbox${t}Tavrel${t}Impresora \"${every}\"\\\\nno responde"
+done
+[ "$failures" -eq 0 ] || fail "$failures checks failed"
+echo "PASS"
