@@ -15,6 +15,9 @@ install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Loaded, not run: no execute permission.
 install(TARGETS tavrel_window tavrel_print LIBRARY DESTINATION ${TAVREL_MODULE_INSTALL_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# What Debian's package checker reports wrongly of this package, with the reasons.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tavrel)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/es.tavrel.Tavrel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The start-menu entry names its icon "tavrel"; the desktop looks it up in the hicolor theme.

@@ -34,6 +34,7 @@ layout=(
   "share/doc/tavrel/changelog.gz                 changelog"
   "share/man/man1/tavrel.1.gz                    manpage"
   "share/metainfo/es.tavrel.Tavrel.metainfo.xml  metainfo"
+  "share/lintian/overrides/tavrel                lintian-overrides"
   "share/icons/hicolor/32x32/apps/tavrel.png     png 32"
   "share/icons/hicolor/48x48/apps/tavrel.png     png 48"
   "share/icons/hicolor/64x64/apps/tavrel.png     png 64"
@@ -111,11 +112,13 @@ check_hardening() {
       " Fortify Source functions: no, only unprotected functions found!")
         # A module's only fortifiable calls are the string and container copies of libstdc++ and
         # Qt into heap buffers, whose size the compiler cannot know, so even fortified code calls
-        # plain memcpy and memmove there (lintian ignores these two for that reason). Any other
+        # plain memcpy and memmove there (lintian ignores these two for that reason); the window
+        # module's display check calls recv and poll with sizes the compiler proves (one byte, one
+        # pollfd), which fortification leaves plain too (resources/lintian-overrides). Any other
         # unprotected function, or these in the program, which makes fortified calls, fail.
         # A build without fortification (TAVREL_FORTIFIED=0) has none to show.
         if [ "$fortified" = 1 ] && { [ "$file" = "$root/usr/bin/tavrel" ] ||
-          grep -P '^\tunprotected: ' <<<"$report" | grep -vqP '\t.*: (memcpy|memmove)$'; }; then
+          grep -P '^\tunprotected: ' <<<"$report" | grep -vqP '\t.*: (memcpy|memmove|recv|poll)$'; }; then
           bad+=("${line# }")
         fi
         ;;

@@ -47,7 +47,8 @@ run_captured() {
 }
 expect_no_display_note() {
   [ "$run_status" = 0 ] || fail "the program ended with status $run_status: $run_err"
-  [ "$run_out" = "$code"$'\n'"$no_display_note" ] || fail "the program printed: $run_out"
+  [ "$run_out" = "$code" ] || fail "the program printed: $run_out"
+  [ "$run_err" = "$no_display_note" ] || fail "the program's messages: $run_err"
 }
 
 for row in "${stale[@]}"; do
