@@ -90,7 +90,7 @@ h disable
 click_control "$main_window" Print
 job_pending() { [ "$(h jobs | cut -d' ' -f2 | tr '\n' ' ')" = "pending " ]; }
 wait_until "$gui_timeout" job_pending || fail "jobs: $(h jobs | tr '\n' ';')"
-has_window Tavrel "$window_pid" && fail "Print showed an error box for a stopped queue"
+has_error_box "$window_pid" && fail "Print showed an error box for a stopped queue"
 [ -z "$(h outputs)" ] || fail "the stopped queue printed"
 h enable
 wait_until "$gui_timeout" jobs_completed "completed " || fail "jobs: $(h jobs | tr '\n' ';')"
