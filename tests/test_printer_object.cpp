@@ -76,6 +76,8 @@ Script With(const std::function<void(Script&)>& change) {
   return script;
 }
 
+// Seen failing against a printer object that did not abort after a device failure, did not abort
+// on destruction with a job open, and added ": " to a job not taken without a reason.
 TEST(PrinterObject, JobStateAndMessages) {
   const Case cases[] = {
       {"a whole job",
