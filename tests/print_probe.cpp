@@ -54,19 +54,22 @@ Options ParseOptions(int argc, char** argv) {
 
 void PrintJob(const Options& options, bool first) {
   tavrel::platform::Printer printer;
-  tavrel::PrintReport(printer, kReport, [&](std::size_t drawn) {
-    if (drawn < kReport.size()) {
-      if (first && static_cast<int>(drawn) == options.failAfter)
-        throw std::runtime_error("probe failure after line " + std::to_string(drawn));
-      return;
-    }
-    if (options.holdBeforeEnd) {
-      std::printf("drawn\n");
-      std::fflush(stdout);
-      char line[16];
-      if (!std::fgets(line, sizeof line, stdin)) throw std::runtime_error("no go-ahead on input");
-    }
-  });
+  tavrel::PrintReport(
+      printer, [] { return kReport; },
+      [&](std::size_t drawn) {
+        if (drawn < kReport.size()) {
+          if (first && static_cast<int>(drawn) == options.failAfter)
+            throw std::runtime_error("probe failure after line " + std::to_string(drawn));
+          return;
+        }
+        if (options.holdBeforeEnd) {
+          std::printf("drawn\n");
+          std::fflush(stdout);
+          char line[16];
+          if (!std::fgets(line, sizeof line, stdin))
+            throw std::runtime_error("no go-ahead on input");
+        }
+      });
 }
 
 }  // namespace

@@ -55,9 +55,10 @@ void TForm1::Label5Click() {
 
 void TForm1::Button4Click() {
   platform::Printer printer;  // aborts the job if anything below fails
-  PrintReport(printer,
-              BuildReport({ExeInfo1->ComputerName(), ExeInfo1->CompanyName(), ExeInfo1->OSName(),
-                           platform::RunningOsFamily(), Edit1->Text()}));
+  PrintReport(printer, [this] {
+    return BuildReport({ExeInfo1->ComputerName(), ExeInfo1->CompanyName(), ExeInfo1->OSName(),
+                        platform::RunningOsFamily(), Edit1->Text()});
+  });
 }
 
 }  // namespace tavrel

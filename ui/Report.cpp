@@ -21,10 +21,11 @@ std::string ReportText(const Report& report) {
   return text;
 }
 
-void PrintReport(platform::Printer& printer, const Report& report,
+void PrintReport(platform::Printer& printer, const std::function<Report()>& makeReport,
                  const std::function<void(std::size_t linesDrawn)>& beforeStep) {
   printer.BeginDoc();
   printer.SetFontName(kReportFace);
+  const Report report = makeReport();
   std::size_t drawn = 0;
   for (const ReportLine& line : report) {
     if (beforeStep) beforeStep(drawn);

@@ -42,10 +42,12 @@ std::string ReportText(const Report& report);
 // The face the report is printed in: fixed-pitch, so the values line up.
 inline constexpr const char* kReportFace = "Courier New";
 
-// Prints the report as one job on `printer`, which must not be printing. Raises the printer's
-// Error; the job is aborted then. `beforeStep`, when given, is called with the number of lines
-// drawn so far before each line and before the job ends (the test driver holds or fails there).
-void PrintReport(platform::Printer& printer, const Report& report,
+// Prints the report as one job on `printer`, which must not be printing: starts the job, sets
+// the face, then makes the report with `makeReport` (so its values are read once the job has
+// begun) and draws it. Raises the printer's Error; the job is aborted then. `beforeStep`, when
+// given, is called with the number of lines drawn so far before each line and before the job
+// ends (the test driver holds or fails there).
+void PrintReport(platform::Printer& printer, const std::function<Report()>& makeReport,
                  const std::function<void(std::size_t linesDrawn)>& beforeStep = {});
 
 }  // namespace tavrel
