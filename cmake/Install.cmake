@@ -13,7 +13,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The window and printing modules, where the program looks for them (platform/CMakeLists.txt).
 # Loaded, not run: no execute permission.
-install(TARGETS tavrel_window tavrel_print LIBRARY DESTINATION ${TAVREL_MODULE_INSTALL_DIR}
+install(TARGETS tavrel_window tavrel_print_module LIBRARY DESTINATION ${TAVREL_MODULE_INSTALL_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # What Debian's package checker reports wrongly of this package, with the reasons.
 install(FILES ${CMAKE_SOURCE_DIR}/resources/lintian-overrides

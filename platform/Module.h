@@ -1,8 +1,10 @@
 // The interface between the Linux program and its window and printing modules, which it loads
 // only when it first shows a window or prints: abstract classes over plain data, no toolkit types.
+// The printing module implements print/Device.h.
 #pragma once
 
 #include "platform/Peer.h"
+#include "platform/print/Device.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,8 +16,8 @@ namespace tavrel::platform {
 
 // Raised whenever a change to this file or to the headers it shares with the modules would make
 // a module built before it misread the program. The build adds a digest of Module.h, Peer.h,
-// Controls.h and Error.h (the modules throw its exceptions into the program) to its stamp as
-// well, so a module left over from another build of the same version is refused too.
+// Controls.h, print/Device.h and Error.h (the modules throw its exceptions into the program) to
+// its stamp as well, so a module left over from another build of the same version is refused too.
 inline constexpr std::uint32_t kModuleInterfaceVersion = 1;
 
 // The native windows: what Peer.h's backend functions and the web-address service forward to.
@@ -34,26 +36,6 @@ class WindowBackend {
   ~WindowBackend() = default;  // the module owns it for the life of the process
 };
 
-// One print job at a time, as platform/Printer.h describes; raises Error for every failure.
-class PrinterPeer {
- public:
-  virtual ~PrinterPeer() = default;
-  virtual void BeginDoc() = 0;
-  virtual void SetFontName(const std::string& face) = 0;
-  virtual void PrintText(int x, int y, const std::string& text) = 0;
-  virtual void EndDoc() = 0;
-  virtual void Abort() = 0;
-  virtual bool Printing() const = 0;
-};
-
-class PrintBackend {
- public:
-  virtual std::unique_ptr<PrinterPeer> CreatePrinter() = 0;
-
- protected:
-  ~PrintBackend() = default;
-};
-
 // What a module's entry point returns. The interface version comes first and never moves, so
 // the program can read it from a module of any version before trusting anything else.
 template <class Backend>
@@ -63,7 +45,7 @@ struct ModuleInfo {
   Backend* backend;
 };
 using WindowModuleInfo = ModuleInfo<WindowBackend>;
-using PrintModuleInfo = ModuleInfo<PrintBackend>;
+using PrintModuleInfo = ModuleInfo<print::DeviceFactory>;
 
 // ---- Pure rules of the loader ----
 

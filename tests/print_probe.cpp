@@ -7,10 +7,11 @@
 //   --hold-before-end   after drawing a job's lines print "drawn", then wait for a line on
 //                       standard input before ending the job
 // Prints "printed N" and exits 0, or prints an exception's message and exits 1.
-#include "platform/Printer.h"
+#include "platform/print/Printer.h"
 #include "tests/support/ProbeApplication.h"
 #include "ui/Report.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -53,22 +54,22 @@ Options ParseOptions(int argc, char** argv) {
 
 void PrintJob(const Options& options, bool first) {
   tavrel::platform::Printer printer;
-  printer.BeginDoc();
-  printer.SetFontName("Courier New");
-  int drawn = 0;
-  for (const auto& line : kReport) {
-    if (first && drawn == options.failAfter)
-      throw std::runtime_error("probe failure after line " + std::to_string(drawn));
-    printer.PrintText(line.x, line.y, line.text);
-    ++drawn;
-  }
-  if (options.holdBeforeEnd) {
-    std::printf("drawn\n");
-    std::fflush(stdout);
-    char line[16];
-    if (!std::fgets(line, sizeof line, stdin)) throw std::runtime_error("no go-ahead on input");
-  }
-  printer.EndDoc();
+  tavrel::PrintReport(
+      printer, [] { return kReport; },
+      [&](std::size_t drawn) {
+        if (drawn < kReport.size()) {
+          if (first && static_cast<int>(drawn) == options.failAfter)
+            throw std::runtime_error("probe failure after line " + std::to_string(drawn));
+          return;
+        }
+        if (options.holdBeforeEnd) {
+          std::printf("drawn\n");
+          std::fflush(stdout);
+          char line[16];
+          if (!std::fgets(line, sizeof line, stdin))
+            throw std::runtime_error("no go-ahead on input");
+        }
+      });
 }
 
 }  // namespace

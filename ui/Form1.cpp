@@ -3,7 +3,7 @@
 
 #include "BuildSettings.h"
 #include "fingerprint/Fingerprint.h"
-#include "platform/Printer.h"
+#include "platform/print/Printer.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
 #include "ui/Report.h"
@@ -55,13 +55,10 @@ void TForm1::Label5Click() {
 
 void TForm1::Button4Click() {
   platform::Printer printer;  // aborts the job if anything below fails
-  printer.BeginDoc();
-  printer.SetFontName("Courier New");
-  const Report report =
-      BuildReport({ExeInfo1->ComputerName(), ExeInfo1->CompanyName(), ExeInfo1->OSName(),
-                   platform::RunningOsFamily(), Edit1->Text()});
-  for (const ReportLine& line : report) printer.PrintText(line.x, line.y, line.text);
-  printer.EndDoc();
+  PrintReport(printer, [this] {
+    return BuildReport({ExeInfo1->ComputerName(), ExeInfo1->CompanyName(), ExeInfo1->OSName(),
+                        platform::RunningOsFamily(), Edit1->Text()});
+  });
 }
 
 }  // namespace tavrel

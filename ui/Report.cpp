@@ -1,6 +1,8 @@
 // The printed report: four captioned lines at fixed device positions.
 #include "ui/Report.h"
 
+#include "platform/print/Printer.h"
+
 namespace tavrel {
 
 Report BuildReport(const ReportValues& values) {
@@ -17,6 +19,21 @@ std::string ReportText(const Report& report) {
   std::string text;
   for (const ReportLine& line : report) text += line.text + "\n";
   return text;
+}
+
+void PrintReport(platform::Printer& printer, const std::function<Report()>& makeReport,
+                 const std::function<void(std::size_t linesDrawn)>& beforeStep) {
+  printer.BeginDoc();
+  printer.SetFontName(kReportFace);
+  const Report report = makeReport();
+  std::size_t drawn = 0;
+  for (const ReportLine& line : report) {
+    if (beforeStep) beforeStep(drawn);
+    printer.PrintText(line.x, line.y, line.text);
+    ++drawn;
+  }
+  if (beforeStep) beforeStep(drawn);
+  printer.EndDoc();
 }
 
 }  // namespace tavrel

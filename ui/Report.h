@@ -3,7 +3,13 @@
 
 #include "platform/System.h"
 
+namespace tavrel::platform {
+class Printer;
+}
+
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace tavrel {
@@ -32,5 +38,16 @@ Report BuildReport(const ReportValues& values);
 
 // The report's lines as text, each ending in a newline, as --report prints them.
 std::string ReportText(const Report& report);
+
+// The face the report is printed in: fixed-pitch, so the values line up.
+inline constexpr const char* kReportFace = "Courier New";
+
+// Prints the report as one job on `printer`, which must not be printing: starts the job, sets
+// the face, then makes the report with `makeReport` (so its values are read once the job has
+// begun) and draws it. Raises the printer's Error; the job is aborted then. `beforeStep`, when
+// given, is called with the number of lines drawn so far before each line and before the job
+// ends (the test driver holds or fails there).
+void PrintReport(platform::Printer& printer, const std::function<Report()>& makeReport,
+                 const std::function<void(std::size_t linesDrawn)>& beforeStep = {});
 
 }  // namespace tavrel

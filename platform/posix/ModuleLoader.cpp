@@ -28,7 +28,7 @@ constexpr char kOwnStamp[] = TAVREL_MODULE_STAMP;
 constexpr char kRelativeModuleDir[] = TAVREL_MODULE_DIR;
 
 WindowBackend* gWindow = nullptr;
-PrintBackend* gPrint = nullptr;
+print::DeviceFactory* gPrint = nullptr;
 
 template <class Backend>
 Backend& Accept(const char* kind, const std::string& path, const ModuleInfo<Backend>* info) {
@@ -163,8 +163,9 @@ WindowBackend& WindowModule() {
   return *gWindow;
 }
 
-PrintBackend& PrintModule() {
-  if (!gPrint) gPrint = &Load<PrintBackend>("printing", "tavrel-print.so", "tavrel_print_module");
+print::DeviceFactory& PrintModule() {
+  if (!gPrint)
+    gPrint = &Load<print::DeviceFactory>("printing", "tavrel-print.so", "tavrel_print_module");
   return *gPrint;
 }
 

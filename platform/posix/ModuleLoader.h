@@ -14,7 +14,7 @@ namespace tavrel::platform {
 // The loaded module's backend; loads it first when needed. Raises Error with
 // ModuleErrorText's message when the module is missing, damaged or from another build.
 WindowBackend& WindowModule();
-PrintBackend& PrintModule();
+print::DeviceFactory& PrintModule();
 
 // The window module's backend if it is loaded already, else null.
 WindowBackend* LoadedWindowModule();

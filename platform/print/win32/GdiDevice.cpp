@@ -1,7 +1,6 @@
-// Print jobs on Windows: a GDI device context on the default printer, through the spooler.
-#include "platform/Printer.h"
-
-#include "platform/Error.h"
+// The Windows print device: a GDI device context on the default printer, through the spooler.
+#include "platform/print/Device.h"
+#include "platform/print/Printer.h"
 #include "platform/System.h"
 
 #include "platform/win32/Library.h"
@@ -50,119 +49,101 @@ std::optional<std::string> DefaultPrinterName() {
   }
 }
 
-}  // namespace
+class GdiDevice final : public print::Device {
+ public:
+  ~GdiDevice() override { Discard(); }
+  print::StartAnswer Start(const std::string& face) override;
+  void SetFont(const std::string& face) override {
+    face_ = face;
+    ApplyFont();
+  }
+  void DrawString(int x, int y, const std::string& text) override;
+  print::EndAnswer End() override;
+  void Abort() noexcept override { Discard(); }
 
-struct Printer::Impl {
-  std::string face;
-  std::string printerName;  // for messages: UTF-8
-  DcHandle dc;
-  FontHandle font;
-  HGDIOBJ originalFont = nullptr;
-  bool printing = false;
+ private:
+  std::string face_;
+  DcHandle dc_;
+  FontHandle font_;
+  HGDIOBJ originalFont_ = nullptr;
+  bool printing_ = false;
 
   // Makes the face current at 8 points in the device's pixels.
   void ApplyFont() {
-    const int height = -::MulDiv(8, ::GetDeviceCaps(dc.get(), LOGPIXELSY), 72);
+    const int height = -::MulDiv(8, ::GetDeviceCaps(dc_.get(), LOGPIXELSY), 72);
     FontHandle created(::CreateFontW(
         height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(face).c_str()));
-    if (!created) throw Error("The printer's font could not be made");
-    const HGDIOBJ previous = ::SelectObject(dc.get(), created.get());
-    if (!originalFont) originalFont = previous;
-    font = std::move(created);
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(face_).c_str()));
+    if (!created) throw print::DeviceError{{}, "The printer's font could not be made"};
+    const HGDIOBJ previous = ::SelectObject(dc_.get(), created.get());
+    if (!originalFont_) originalFont_ = previous;
+    font_ = std::move(created);
   }
 
   // Ends the job without printing it and lets go of the device; safe to call at any time.
-  void Discard() {
-    if (printing) ::AbortDoc(dc.get());
-    printing = false;
+  void Discard() noexcept {
+    if (printing_) ::AbortDoc(dc_.get());
+    printing_ = false;
     // A font still selected into a DC cannot be deleted.
-    if (dc && originalFont) ::SelectObject(dc.get(), originalFont);
-    originalFont = nullptr;
-    font.reset();
-    dc.reset();
-  }
-
-  [[noreturn]] void Fail(const std::string& message) {
-    Discard();
-    throw Error(message);
+    if (dc_ && originalFont_) ::SelectObject(dc_.get(), originalFont_);
+    originalFont_ = nullptr;
+    font_.reset();
+    dc_.reset();
   }
 };
 
-Printer::Printer() : impl_(std::make_unique<Impl>()) {}
-
-Printer::~Printer() {
-  impl_->Discard();
-}
-
-bool Printer::Printing() const {
-  return impl_->printing;
-}
-
-void Printer::BeginDoc() {
-  if (Printing()) throw Error("Printing in progress");
+print::StartAnswer GdiDevice::Start(const std::string& face) {
+  using Outcome = print::StartAnswer::Outcome;
   // The print spooler's library, loaded for the job rather than imported (importing it has the
   // system set up its spooler connection at program start, for a button rarely pressed). It is
   // loaded before the default printer is read: loading it brings the printer list up to date, and
   // Wine only then enters the default CUPS queue as the profile's default printer.
   const LibraryHandle spooler(::LoadLibraryA("winspool.drv"));
-  if (!spooler) throw Error("The print spooler cannot be loaded");
+  if (!spooler) throw print::DeviceError{{}, "The print spooler cannot be loaded"};
   const std::optional<std::string> name = DefaultPrinterName();
-  if (!name) throw Error(kNoDefaultPrinter);
+  if (!name) return {Outcome::kNoDefaultPrinter, {}, {}};
   const std::string shownName = TextFromSystem(*name);
 
   // A paused printer is not asked about: its queue takes the job and holds it until the printer
   // is resumed. Only a printer that refuses the job makes StartDoc fail.
   DcHandle dc(::CreateDCA(nullptr, name->c_str(), nullptr, nullptr));
-  if (!dc) throw Error("The printer \"" + shownName + "\" could not be opened");
+  if (!dc) return {Outcome::kRefused, shownName, "could not be opened"};
   DOCINFOA doc = {};
   doc.cbSize = sizeof(doc);
   doc.lpszDocName = "";
   if (::StartDocA(dc.get(), &doc) <= 0)
-    throw Error("The printer \"" + shownName + "\" could not start the job");
+    return {Outcome::kRefused, shownName, "could not start the job"};
 
-  impl_->printerName = shownName;
-  impl_->dc = std::move(dc);
-  impl_->printing = true;
-  if (::StartPage(impl_->dc.get()) <= 0)
-    impl_->Fail("The printer \"" + shownName + "\" could not start the page");
-  try {
-    impl_->ApplyFont();
-  } catch (const Error& error) {
-    impl_->Fail(error.what());
+  dc_ = std::move(dc);
+  printing_ = true;
+  if (::StartPage(dc_.get()) <= 0) {
+    Discard();
+    return {Outcome::kRefused, shownName, "could not start the page"};
   }
+  face_ = face;
+  ApplyFont();
+  return {Outcome::kStarted, shownName, {}};
 }
 
-void Printer::SetFontName(const std::string& face) {
-  impl_->face = face;
-  if (!Printing()) return;
-  try {
-    impl_->ApplyFont();
-  } catch (const Error& error) {
-    impl_->Fail(error.what());
-  }
-}
-
-void Printer::PrintText(int x, int y, const std::string& text) {
-  if (!Printing()) throw Error("Printer is not currently printing");
+void GdiDevice::DrawString(int x, int y, const std::string& text) {
   // The DC's default alignment puts the text's top-left corner at the point.
   const std::wstring wide = Wide(text);
-  if (!::TextOutW(impl_->dc.get(), x, y, wide.data(), static_cast<int>(wide.size())))
-    impl_->Fail("The printer \"" + impl_->printerName + "\" could not draw the text");
+  if (!::TextOutW(dc_.get(), x, y, wide.data(), static_cast<int>(wide.size())))
+    throw print::DeviceError{print::DeviceError::Subject::kPrinter, "could not draw the text"};
 }
 
-void Printer::EndDoc() {
-  if (!Printing()) throw Error("Printer is not currently printing");
-  if (::EndPage(impl_->dc.get()) <= 0)
-    impl_->Fail("The printer \"" + impl_->printerName + "\" could not finish the page");
-  if (::EndDoc(impl_->dc.get()) <= 0)
-    impl_->Fail("The printer \"" + impl_->printerName + "\" did not take the job");
-  impl_->printing = false;
-  impl_->Discard();
+print::EndAnswer GdiDevice::End() {
+  if (::EndPage(dc_.get()) <= 0)
+    throw print::DeviceError{print::DeviceError::Subject::kPrinter, "could not finish the page"};
+  // The printer object aborts a job that was not taken, as it does after any failure.
+  if (::EndDoc(dc_.get()) <= 0) return {false, {}};
+  printing_ = false;
+  Discard();
+  return {};
 }
 
-void Printer::Abort() {
-  impl_->Discard();
-}
+}  // namespace
+
+Printer::Printer() : Printer(std::make_unique<GdiDevice>()) {}
 
 }  // namespace tavrel::platform

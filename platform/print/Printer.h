@@ -6,6 +6,11 @@
 
 namespace tavrel::platform {
 
+namespace print {
+class Device;
+struct DeviceError;
+}  // namespace print
+
 // The message of the Error that starting a job raises when the system has no default printer.
 inline constexpr const char* kNoDefaultPrinter = "There is no default printer currently selected";
 
@@ -15,7 +20,10 @@ inline constexpr const char* kNoDefaultPrinter = "There is no default printer cu
 // Linux: needs the program's QGuiApplication (or QApplication) to exist.
 class Printer {
  public:
+  // On the system's own device. Linux: raises Error when the printing module cannot be loaded.
   Printer();
+  // On `device` (tests).
+  explicit Printer(std::unique_ptr<print::Device> device);
   ~Printer();
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
@@ -39,8 +47,13 @@ class Printer {
   bool Printing() const;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<print::Device> device_;
+  std::string face_;
+  std::string printerName_;  // of the open job, for messages
+  bool printing_ = false;
+
+  // Aborts the open job and raises the message for `error`.
+  [[noreturn]] void Fail(const print::DeviceError& error);
 };
 
 }  // namespace tavrel::platform

@@ -1,9 +1,8 @@
-// Print jobs on Linux, the program's printing module: Qt draws the page as the default CUPS
+// The Linux print device, the program's printing module: Qt draws the page as the default CUPS
 // printer's PDF, libcups queues it.
-#include "platform/Error.h"
 #include "platform/Module.h"
-#include "platform/Printer.h"
 #include "platform/Text.h"
+#include "platform/print/Device.h"
 
 #include <cups/cups.h>
 
@@ -110,19 +109,23 @@ void CheckServerAnswers() {
   const bool answered = response != nullptr || cupsLastError() < IPP_STATUS_ERROR_INTERNAL;
   ippDelete(response);
   httpClose(http);
-  if (!answered) throw Error("The print server " + std::string(cupsServer()) + " does not answer");
+  if (!answered)
+    throw print::DeviceError{{},
+                             "The print server " + std::string(cupsServer()) + " does not answer"};
 }
 
-// One job at a time on the default printer, as platform/Printer.h describes.
-class QtPrinter final : public PrinterPeer {
+// One job at a time on the default printer.
+class CupsDevice final : public print::Device {
  public:
-  ~QtPrinter() override { Discard(); }
-  void BeginDoc() override;
-  void SetFontName(const std::string& face) override;
-  void PrintText(int x, int y, const std::string& text) override;
-  void EndDoc() override;
-  void Abort() override { Discard(); }
-  bool Printing() const override { return painter_ != nullptr; }
+  ~CupsDevice() override { Discard(); }
+  print::StartAnswer Start(const std::string& face) override;
+  void SetFont(const std::string& face) override {
+    face_ = face;
+    ApplyFont();
+  }
+  void DrawString(int x, int y, const std::string& text) override;
+  print::EndAnswer End() override;
+  void Abort() noexcept override { Discard(); }
 
  private:
   std::string face_;
@@ -139,7 +142,7 @@ class QtPrinter final : public PrinterPeer {
     painter_->setFont(font);
   }
 
-  void Discard() {
+  void Discard() noexcept {
     if (painter_ && painter_->isActive()) {
       printer_->abort();
       painter_->end();
@@ -150,24 +153,25 @@ class QtPrinter final : public PrinterPeer {
   }
 };
 
-void QtPrinter::BeginDoc() {
-  if (Printing()) throw Error("Printing in progress");
+print::StartAnswer CupsDevice::Start(const std::string& face) {
+  using Outcome = print::StartAnswer::Outcome;
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    throw Error("Printing needs the application object");
+    throw print::DeviceError{{}, "Printing needs the application object"};
   CheckServerAnswers();
 
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull()) throw Error(kNoDefaultPrinter);
+  if (info.isNull()) return {Outcome::kNoDefaultPrinter, {}, {}};
   const std::string name = info.printerName().toStdString();
   const Destination dest = QueryDestination(name);
-  if (!dest.found) throw Error(kNoDefaultPrinter);
-  if (!dest.accepting) throw Error("The printer \"" + name + "\" is not accepting jobs");
+  if (!dest.found) return {Outcome::kNoDefaultPrinter, {}, {}};
+  if (!dest.accepting) return {Outcome::kRefused, name, "is not accepting jobs"};
 
   // Qt writes the page to this file instead of queueing it itself, because its own queueing
   // drops CUPS's answer: a refused job would vanish without a word.
   auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/tavrel-print-XXXXXX");
   if (!file->open())
-    throw Error("Could not create the print file: " + file->errorString().toStdString());
+    throw print::DeviceError{
+        {}, "Could not create the print file: " + file->errorString().toStdString()};
   file->close();
 
   auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
@@ -179,49 +183,41 @@ void QtPrinter::BeginDoc() {
   printer->setOutputFileName(file->fileName());
 
   auto painter = std::make_unique<QPainter>();
-  if (!painter->begin(printer.get()))
-    throw Error("The printer \"" + name + "\" could not start the job");
+  if (!painter->begin(printer.get())) return {Outcome::kRefused, name, "could not start the job"};
 
   printerName_ = name;
+  face_ = face;
   file_ = std::move(file);
   printer_ = std::move(printer);
   painter_ = std::move(painter);
   ApplyFont();
+  return {Outcome::kStarted, name, {}};
 }
 
-void QtPrinter::SetFontName(const std::string& face) {
-  face_ = face;
-  if (Printing()) ApplyFont();
-}
-
-void QtPrinter::PrintText(int x, int y, const std::string& text) {
-  if (!Printing()) throw Error("Printer is not currently printing");
+void CupsDevice::DrawString(int x, int y, const std::string& text) {
   QPainter& painter = *painter_;
   // drawText places the baseline at the point; the caller's point is the text's top-left.
   const int ascent = QFontMetrics(painter.font(), printer_.get()).ascent();
   painter.drawText(QPoint(x, y + ascent), ToQt(text));
 }
 
-void QtPrinter::EndDoc() {
-  if (!Printing()) throw Error("Printer is not currently printing");
-  if (!painter_->end()) {
-    Discard();
-    throw Error("The page for the printer \"" + printerName_ + "\" could not be finished");
-  }
-  const std::string name = printerName_;
+print::EndAnswer CupsDevice::End() {
+  using Subject = print::DeviceError::Subject;
+  if (!painter_->end()) throw print::DeviceError{Subject::kPage, "could not be finished"};
   QFile file(file_->fileName());
   const bool read = file.open(QIODevice::ReadOnly);
   const QByteArray pdf = read ? file.readAll() : QByteArray();
   Discard();
-  if (!read || pdf.isEmpty()) throw Error("The page for the printer \"" + name + "\" was lost");
+  if (!read || pdf.isEmpty()) throw print::DeviceError{Subject::kPage, "was lost"};
   std::string reason;
-  if (QueueJob(name.substr(0, name.find('/')), pdf, reason) == 0)
-    throw Error("The printer \"" + name + "\" did not take the job: " + reason);
+  if (QueueJob(printerName_.substr(0, printerName_.find('/')), pdf, reason) == 0)
+    return {false, reason};
+  return {};
 }
 
-class QtPrintBackend final : public PrintBackend {
+class CupsDeviceFactory final : public print::DeviceFactory {
  public:
-  std::unique_ptr<PrinterPeer> CreatePrinter() override { return std::make_unique<QtPrinter>(); }
+  std::unique_ptr<print::Device> CreateDevice() override { return std::make_unique<CupsDevice>(); }
 };
 
 }  // namespace
@@ -229,8 +225,8 @@ class QtPrintBackend final : public PrintBackend {
 
 extern "C" __attribute__((visibility("default"))) const tavrel::platform::PrintModuleInfo*
 tavrel_print_module() {
-  static tavrel::platform::QtPrintBackend backend;
+  static tavrel::platform::CupsDeviceFactory factory;
   static const tavrel::platform::PrintModuleInfo info{tavrel::platform::kModuleInterfaceVersion,
-                                                      TAVREL_MODULE_STAMP, &backend};
+                                                      TAVREL_MODULE_STAMP, &factory};
   return &info;
 }

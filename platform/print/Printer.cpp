@@ -1,0 +1,107 @@
+// The printer object: one job at a time over a system's print device, and every message the
+// program shows about printing.
+#include "platform/print/Printer.h"
+
+#include "platform/Error.h"
+#include "platform/print/Device.h"
+
+#include <utility>
+
+namespace tavrel::platform {
+namespace {
+
+std::string Quoted(const std::string& printer) {
+  return "\"" + printer + "\"";
+}
+
+std::string ErrorText(const print::DeviceError& error, const std::string& printer) {
+  switch (error.subject) {
+    case print::DeviceError::Subject::kPrinter:
+      return "The printer " + Quoted(printer) + " " + error.phrase;
+    case print::DeviceError::Subject::kPage:
+      return "The page for the printer " + Quoted(printer) + " " + error.phrase;
+    case print::DeviceError::Subject::kNone:
+      break;
+  }
+  return error.phrase;
+}
+
+}  // namespace
+
+Printer::Printer(std::unique_ptr<print::Device> device) : device_(std::move(device)) {}
+
+Printer::~Printer() {
+  if (printing_) device_->Abort();
+}
+
+bool Printer::Printing() const {
+  return printing_;
+}
+
+void Printer::Fail(const print::DeviceError& error) {
+  device_->Abort();
+  printing_ = false;
+  throw Error(ErrorText(error, printerName_));
+}
+
+void Printer::BeginDoc() {
+  if (printing_) throw Error("Printing in progress");
+  printerName_.clear();
+  print::StartAnswer answer;
+  try {
+    answer = device_->Start(face_);
+  } catch (const print::DeviceError& error) {
+    Fail(error);
+  }
+  switch (answer.outcome) {
+    case print::StartAnswer::Outcome::kNoDefaultPrinter:
+      throw Error(kNoDefaultPrinter);
+    case print::StartAnswer::Outcome::kRefused:
+      throw Error("The printer " + Quoted(answer.printer) + " " + answer.reason);
+    case print::StartAnswer::Outcome::kStarted:
+      break;
+  }
+  printerName_ = std::move(answer.printer);
+  printing_ = true;
+}
+
+void Printer::SetFontName(const std::string& face) {
+  face_ = face;
+  if (!printing_) return;
+  try {
+    device_->SetFont(face_);
+  } catch (const print::DeviceError& error) {
+    Fail(error);
+  }
+}
+
+void Printer::PrintText(int x, int y, const std::string& text) {
+  if (!printing_) throw Error("Printer is not currently printing");
+  try {
+    device_->DrawString(x, y, text);
+  } catch (const print::DeviceError& error) {
+    Fail(error);
+  }
+}
+
+void Printer::EndDoc() {
+  if (!printing_) throw Error("Printer is not currently printing");
+  print::EndAnswer answer;
+  try {
+    answer = device_->End();
+  } catch (const print::DeviceError& error) {
+    Fail(error);
+  }
+  if (!answer.taken) {
+    Fail({print::DeviceError::Subject::kPrinter,
+          "did not take the job" + (answer.reason.empty() ? "" : ": " + answer.reason)});
+  }
+  printing_ = false;
+}
+
+void Printer::Abort() {
+  device_->Abort();
+  printing_ = false;
+}
+
+}  // namespace tavrel::platform

@@ -1,0 +1,28 @@
+// The Linux program's side of printing: the printer object's device comes from the printing
+// module, which is loaded for the first job.
+#include "platform/Error.h"
+#include "platform/posix/ModuleLoader.h"
+#include "platform/print/Device.h"
+#include "platform/print/Printer.h"
+
+#include <cctype>
+
+namespace tavrel::platform {
+namespace {
+
+std::unique_ptr<print::Device> ModuleDevice() {
+  try {
+    return PrintModule().CreateDevice();
+  } catch (const Error& error) {
+    // The loader's message is a clause; here it opens the error box, so it starts a sentence.
+    std::string text = error.what();
+    if (!text.empty()) text.front() = static_cast<char>(std::toupper(text.front()));
+    throw Error(text);
+  }
+}
+
+}  // namespace
+
+Printer::Printer() : Printer(ModuleDevice()) {}
+
+}  // namespace tavrel::platform
