@@ -493,4 +493,4 @@ case "$mode" in
     ;;
 esac
 
-[ "$failures" -eq 0 ]
+finish
