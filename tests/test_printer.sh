@@ -6,9 +6,9 @@
 #   two_jobs              two jobs give two separate one-page outputs
 #   failure_midway        an error while drawing leaves no job behind
 #   no_default            no default printer: the exact message, no job
-#   rejecting_queue       a queue refusing jobs: an error naming the printer, no job
-#   rejected_at_end       the queue starts refusing while the page is drawn: an error when the
-#                         job ends, no job
+#   rejecting_queue       a queue refusing jobs: the exact message, no job
+#   rejected_at_end       the queue starts refusing while the page is drawn: the exact message
+#                         when the job ends, no job
 #   stopped_queue_waits   a stopped queue takes the whole job, which prints once restarted
 # Needs the harness's cupsd running (TAVREL_CUPS_DIR) and pdftotext/pdfinfo.
 set -euo pipefail
@@ -51,11 +51,14 @@ expect_probe_ok() {
   [ "$probe_rc" -eq 0 ] || { cat "$work/probe.err" >&2; die "the probe failed: $probe_out"; }
 }
 
-# The probe failed with a message naming the printer and containing TEXT.
-expect_probe_error_about() {
-  [ "$probe_rc" -ne 0 ] || die "the probe succeeded; expected an error about '$1'"
-  [[ "$probe_out" == *tavrel-pdf* ]] || die "the message does not name the printer: $probe_out"
-  [[ "$probe_out" == *"$1"* ]] || die "the message does not say '$1': $probe_out"
+# expect_probe_error LINUX-MESSAGE WINDOWS-MESSAGE: the probe failed with exactly the message of
+# the program under test. (Before, any message naming the queue passed, a wrong one too: seen
+# failing with the two cases' messages swapped.)
+expect_probe_error() {
+  local want="$1"
+  [[ "${probe[0]}" == *wine-run.sh ]] && want="$2"
+  [ "$probe_rc" -ne 0 ] || die "the probe succeeded; expected the error '$want'"
+  [ "$probe_out" = "$want" ] || die "the message is '$probe_out', not '$want'"
 }
 
 job_ids() { h jobs | cut -d' ' -f1; }
@@ -215,7 +218,8 @@ case "$case_name" in
   rejecting_queue)
     h reject
     run_probe
-    expect_probe_error_about ""
+    expect_probe_error 'The printer "tavrel-pdf" is not accepting jobs' \
+      'The printer "tavrel-pdf" could not start the job'
     expect_nothing_queued
     ;;
   rejected_at_end)
@@ -234,7 +238,9 @@ case "$case_name" in
     set -e
     probe_out="$(tr -d '\r' <"$work/out" | sed '/^drawn$/d')"
     echo "probe said: $probe_out (exit $probe_rc)"
-    expect_probe_error_about "did not take the job"
+    expect_probe_error \
+      'The printer "tavrel-pdf" did not take the job: Destination "tavrel-pdf" is not accepting jobs.' \
+      'The printer "tavrel-pdf" did not take the job'
     expect_nothing_queued
     ;;
   stopped_queue_waits)
