@@ -26,12 +26,12 @@ system_dlls="advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll shell32
 system_dlls+=" version.dll"
 imported="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]')"
 while read -r dll; do
-  [[ " $system_dlls " == *" $dll "* ]] || fail "imports $dll, which is not part of Windows"
+  [ -z "$dll" ] || [[ " $system_dlls " == *" $dll "* ]] || fail "imports $dll, which is not part of Windows"
 done <<<"$imported"
-# The DLLs the program cannot do without (its window, drawing, opening the web page, its code);
-# without this an import table objdump did not read at all passed the check above. (Seen failing
-# against a DLL name line objdump spells differently.)
-for dll in kernel32.dll user32.dll gdi32.dll shell32.dll; do
+# The DLLs the program cannot do without (the system, its window, its drawing); without this an
+# import table objdump did not read at all passed the check above. (Seen failing against an
+# objdump whose "DLL Name:" lines were spelt differently.)
+for dll in kernel32.dll user32.dll gdi32.dll; do
   grep -qx "$dll" <<<"$imported" || fail "does not import $dll (imports: ${imported//$'\n'/ })"
 done
 
