@@ -12,17 +12,34 @@ gui_timeout=60  # seconds any awaited condition gets
 gui_work="$(mktemp -d)"
 gui_pids=()     # processes this test started, stopped on the way out
 
-# The main window's controls, in client pixels: "left top width height".
-declare -A gui_control=(
-  [Edit1]="248 72 210 21"
-  [Copia]="40 120 75 25"
-  [Exit]="154 120 75 25"
-  [Print]="269 120 75 25"
-  [Salir]="384 120 75 25"
-  [Link]="334 165 139 16"
-)
-gui_main_title="Generador de Códigos"
-gui_client_width=488
+# The main window's controls, in client pixels: "left top width height", read from the form
+# description the build embeds, so the clicks follow a changed layout. Each object is found by
+# its name and a button also by its caption; Link is the web page's label.
+gui_form="$gui_build_dir/generated/TForm1.form"
+[ -r "$gui_form" ] || { echo "FAIL: no form description $gui_form (configure the build)" >&2; exit 1; }
+declare -A gui_control=()
+while IFS=$'\t' read -r name left top width height; do
+  gui_control[$name]="$left $top $width $height"
+done < <(awk '
+  function flush() {
+    if (name == "" || left == "") return
+    print name "\t" left "\t" top "\t" width "\t" height
+    if (key != name) print key "\t" left "\t" top "\t" width "\t" height
+  }
+  $1 == "object" { flush(); sub(/:$/, "", $2); name = key = $2; kind = $3; left = "" }
+  $1 == "Left" && $2 == "=" { left = $3 }
+  $1 == "Top" && $2 == "=" { top = $3 }
+  $1 == "Width" && $2 == "=" { width = $3 }
+  $1 == "Height" && $2 == "=" { height = $3 }
+  $1 == "Caption" && $2 == "=" && kind == "TButton" { key = $0; sub(/^[^"]*"/, "", key); sub(/"$/, "", key) }
+  END { flush() }' "$gui_form")
+gui_control[Link]="${gui_control[Label5]:-}"
+for name in Edit1 Copia Exit Print Salir Link; do
+  [[ "${gui_control[$name]:-}" =~ ^[0-9]+\ [0-9]+\ [0-9]+\ [0-9]+$ ]] ||
+    { echo "FAIL: no geometry of $name in $gui_form" >&2; exit 1; }
+done
+gui_main_title="$(sed -n '/^object Form1:/,/^object /s/^  Caption = "\(.*\)"$/\1/p' "$gui_form")"
+gui_client_width=488  # the form's Width less the frame: two borders of four pixels
 
 # --- Test flow
 
