@@ -47,7 +47,9 @@ run_captured() {
 }
 expect_no_display_note() {
   [ "$run_status" = 0 ] || die "the program ended with status $run_status: $run_err"
-  [ "$run_out" = "$code"$'\n'"$no_display_note" ] || die "the program printed: $run_out"
+  # Standard output carries the code alone; the note goes to standard error.
+  [ "$run_out" = "$code" ] || die "the program printed: $run_out"
+  [ "$run_err" = "$no_display_note" ] || die "the program said on standard error: $run_err"
 }
 
 for row in "${stale[@]}"; do
