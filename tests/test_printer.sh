@@ -219,7 +219,7 @@ case "$case_name" in
     h reject
     run_probe
     expect_probe_error 'The printer "tavrel-pdf" is not accepting jobs' \
-      'The printer "tavrel-pdf" could not start the job'
+      'The printer "tavrel-pdf" did not take the job'
     expect_nothing_queued
     ;;
   rejected_at_end)
