@@ -35,7 +35,7 @@ TEST(CommandLine, Parses) {
 }
 
 // The whole report, line by line; only line 3's wording differs between the two programs: the
-// Windows one names Microsoft's system "Microsoft Windows ...", the Linux one gives the
+// Windows one puts the maker's word before the system's name, the Linux one gives the
 // os-release name as it is. (Seen failing with the two programs' line 3 swapped.)
 TEST(CommandLine, ReportHasThePrintedLines) {
   const TExeInfo info(nullptr);
@@ -48,8 +48,7 @@ TEST(CommandLine, ReportHasThePrintedLines) {
   ASSERT_GE(report.size(), head.size() + tail.size()) << report;
   const std::string line3 = report.substr(head.size(), report.size() - head.size() - tail.size());
   if (platform::RunningOsFamily() == platform::OsFamily::Windows) {
-    EXPECT_TRUE(line3.starts_with("OS       Name: Microsoft Windows ")) << line3;
-    EXPECT_EQ(line3.find('\n'), std::string::npos) << line3;
+    EXPECT_EQ(line3, "OS       Name: Microsoft " + info.OSName());
   } else {
     EXPECT_EQ(line3, "OS       Name: " + info.OSName());
   }
