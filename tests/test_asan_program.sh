@@ -35,7 +35,7 @@ expect_clean_end() {
   expect_program_ends
   if grep -Eq 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$gui_work/program.log"
   then
-    fail "a sanitizer reported a fault"
+    die "a sanitizer reported a fault"
   fi
 }
 
@@ -46,12 +46,12 @@ h reset
 start_main_window "${program[@]}"
 set_clipboard "(nothing copied)"
 click_control "$main_window" Copia
-wait_until "$gui_timeout" clipboard_is "$code" || fail "copied '$(clipboard_text)', not '$code'"
+wait_until "$gui_timeout" clipboard_is "$code" || die "copied '$(clipboard_text)', not '$code'"
 click_control "$main_window" Print
-wait_until "$gui_timeout" one_job_completed || fail "Print made no job: $(h jobs | tr '\n' ';')"
-has_window Tavrel "$program_pid" && fail "Print showed an error"
+wait_until "$gui_timeout" one_job_completed || die "Print made no job: $(h jobs | tr '\n' ';')"
+has_window Tavrel "$program_pid" && die "Print showed an error"
 click_control "$main_window" Link
-wait_until "$gui_timeout" browser_opened || fail "the link did not open $address"
+wait_until "$gui_timeout" browser_opened || die "the link did not open $address"
 click_control "$main_window" Exit
 expect_clean_end
 
@@ -62,7 +62,7 @@ click_control "$main_window" Print
 wait_window Tavrel "$program_pid"
 focus_window "$found_window"
 press Return
-wait_until "$gui_timeout" window_gone Tavrel "$program_pid" || fail "the message did not close"
+wait_until "$gui_timeout" window_gone Tavrel "$program_pid" || die "the message did not close"
 expect_program_runs
 click_control "$main_window" Salir
 expect_clean_end

@@ -18,11 +18,7 @@ case_name="$1"
 shift
 tests_dir="$(cd "$(dirname "$0")" && pwd)"
 
-# The window case takes these (and more) from gui/lib.sh.
-fail() {
-  echo "FAIL${run:+ ($run)}: $*" >&2
-  exit 1
-}
+source "$tests_dir/support/checks.sh"
 source "$tests_dir/support/wait.sh"
 
 # ---- corrupt_version ----
@@ -43,7 +39,7 @@ section_range() {
   local off size
   read -r off size < <(readelf -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] *//p' |
     awk -v name="$2" '$1 == name { print $4, $5 }')
-  [ -n "${off:-}" ] || fail "no section $2 in $1"
+  [ -n "${off:-}" ] || die "no section $2 in $1"
   echo "$((16#$off)) $((16#$size))"
 }
 # Offset in FILE of the first match of a PCRE byte pattern between START and END.
@@ -55,7 +51,7 @@ find_bytes() {
       return
     fi
   done
-  fail "pattern $pattern not found in bytes $start-$end of $file"
+  die "pattern $pattern not found in bytes $start-$end of $file"
 }
 utf16() { printf '%s' "$1" | sed 's/./&\\x00/g'; }
 
@@ -84,7 +80,7 @@ corrupt() {
       patch_bytes "$copy" "$((name + 14))" 'X' ;;
     section_table_past_end) patch_bytes "$copy" $((0x28)) '\x00\x00\x00\x00\x00\x01\x00\x00' ;;
     no_sections) patch_bytes "$copy" $((0x3C)) '\x00\x00' ;;
-    *) fail "unknown corruption $how" ;;
+    *) die "unknown corruption $how" ;;
   esac
 }
 
@@ -92,7 +88,7 @@ cmd_corrupt_version() {
   local program="$1"
   source "$tests_dir/gui/lib.sh"
   [ "$(head -c 5 "$program" | od -An -tx1 | tr -d ' ')" = 7f454c4602 ] ||
-    fail "$program is not a 64-bit ELF file"
+    die "$program is not a 64-bit ELF file"
   read -r off size < <(section_range "$program" .tavrel.version)
   local code
   code="$("$program" --code)"
@@ -120,7 +116,7 @@ cmd_corrupt_version() {
     copy="$gui_work/tavrel-$how"
     cp "$program" "$copy"
     corrupt "$copy" "$how"
-    cmp -s "$program" "$copy" && fail "the copy was not changed"
+    cmp -s "$program" "$copy" && die "the copy was not changed"
     local run_copy=("$copy")
     if [[ "$how" == section_* || "$how" == no_sections ]]; then
       # The sanitizers' own symbolizer reads the executable's section table to name the frames
@@ -129,17 +125,17 @@ cmd_corrupt_version() {
       run_copy=(env "ASAN_OPTIONS=${ASAN_OPTIONS:-}:symbolize=0" "$copy")
     fi
 
-    out="$("${run_copy[@]}" --code 2>&1)" || fail "--code failed: $out"
-    [ "$out" = "$code" ] || fail "--code printed '$out', not '$code'"
-    out="$("${run_copy[@]}" --report 2>&1)" || fail "--report failed: $out"
+    out="$("${run_copy[@]}" --code 2>&1)" || die "--code failed: $out"
+    [ "$out" = "$code" ] || die "--code printed '$out', not '$code'"
+    out="$("${run_copy[@]}" --report 2>&1)" || die "--report failed: $out"
     [ "$(sed -n 2p <<<"$out")" = "Company  Name: $company" ] ||
-      fail "the report's company line is '$(sed -n 2p <<<"$out")', not 'Company  Name: $company'"
+      die "the report's company line is '$(sed -n 2p <<<"$out")', not 'Company  Name: $company'"
 
     start_main_window "${run_copy[@]}"
     set_clipboard "(nothing copied)"
     click_control "$main_window" Copia
     wait_until "$gui_timeout" clipboard_is "$code" ||
-      fail "the window's Copia copied '$(clipboard_text)', not '$code'"
+      die "the window's Copia copied '$(clipboard_text)', not '$code'"
     click_control "$main_window" Exit
     expect_program_ends
   done
@@ -155,13 +151,13 @@ cmd_hung_printer() {
   eval "$(h env | sed 's/^/export /')"
   unset LPDEST PRINTER
   queue="$(lpstat -d | sed -n 's/^system default destination: //p')"
-  [ -n "$queue" ] || fail "the harness has no default queue"
+  [ -n "$queue" ] || die "the harness has no default queue"
   # The default queue itself is pointed at the hung printer, so that every client (Wine's
   # spooler included, which keeps its own list of printers) sends there.
   device="$(lpstat -v "$queue" | sed -n 's/^device for [^:]*: //p')"
-  [ -n "$device" ] || fail "no device for $queue"
+  [ -n "$device" ] || die "no device for $queue"
   [[ "$device" != socket://127.0.0.1:* ]] ||
-    fail "$queue still sends to $device, left by an interrupted run: restart the harness"
+    die "$queue still sends to $device, left by an interrupted run: restart the harness"
   listener_pid=""
   probe_pid=""
   restore() {
@@ -177,22 +173,22 @@ cmd_hung_printer() {
 
   local mode round status
   for mode in accept never-accept; do
-    run="$mode"
+    check_case="$mode"
     start_listener "$mode"
     lpadmin -p "$queue" -v "socket://127.0.0.1:$(cat "$work/port")"
     for round in 1 2; do
       # The second job comes while the first still hangs.
       "${probe[@]}" >"$work/probe.out" 2>"$work/probe.err" &
       probe_pid=$!
-      wait_until 60 probe_ended || fail "printing froze: the probe had not returned after 60 s"
+      wait_until 60 probe_ended || die "printing froze: the probe had not returned after 60 s"
       status=0
       wait "$probe_pid" || status=$?
       probe_pid=""
       [ "$status" -eq 0 ] && [ "$(tr -d '\r' <"$work/probe.out")" = "printed 1" ] ||
-        fail "the probe failed ($status): $(cat "$work/probe.out" "$work/probe.err")"
+        die "the probe failed ($status): $(cat "$work/probe.out" "$work/probe.err")"
     done
     # Both jobs are queued and unfinished: the printer, not the program, is what hangs.
-    wait_until 60 jobs_waiting 2 || fail "expected two waiting jobs, found: $(h jobs | tr '\n' ';')"
+    wait_until 60 jobs_waiting 2 || die "expected two waiting jobs, found: $(h jobs | tr '\n' ';')"
     echo "ok   $mode: the probe returned twice; jobs $(h jobs | tr '\n' ';')"
     cancel -a -x "$queue"
     kill "$listener_pid"
@@ -209,17 +205,17 @@ cmd_silent_server() {
   listener_pid=""
   probe_pid=""
   trap '[ -z "$probe_pid" ] || kill "$probe_pid" 2>/dev/null; [ -z "$listener_pid" ] || kill "$listener_pid" 2>/dev/null; rm -rf "$work"' EXIT
-  run=silent_server
+  check_case=silent_server
   start_listener accept
   CUPS_SERVER="127.0.0.1:$(cat "$work/port")" "${probe[@]}" >"$work/probe.out" 2>&1 &
   probe_pid=$!
-  wait_until 60 probe_ended || fail "printing froze: the probe had not returned after 60 s"
+  wait_until 60 probe_ended || die "printing froze: the probe had not returned after 60 s"
   local status=0
   wait "$probe_pid" || status=$?
   probe_pid=""
-  [ "$status" -ne 0 ] || fail "the probe reported success: $(cat "$work/probe.out")"
+  [ "$status" -ne 0 ] || die "the probe reported success: $(cat "$work/probe.out")"
   grep -q "does not answer" "$work/probe.out" ||
-    fail "the message does not say the server does not answer: $(cat "$work/probe.out")"
+    die "the message does not say the server does not answer: $(cat "$work/probe.out")"
   echo "PASS: $(head -n 1 "$work/probe.out")"
 }
 
@@ -239,12 +235,12 @@ start_listener() {
     if ($mode eq "accept") { while (my $client = $server->accept) { push @held, $client } }
     sleep 1 while 1;' "$1" "$work/port" </dev/null >"$work/listener.log" 2>&1 &
   listener_pid=$!
-  wait_until 30 test -s "$work/port" || fail "the listener did not start: $(cat "$work/listener.log")"
+  wait_until 30 test -s "$work/port" || die "the listener did not start: $(cat "$work/listener.log")"
 }
 
 case "$case_name" in
   corrupt_version) cmd_corrupt_version "$@" ;;
   hung_printer) cmd_hung_printer "$@" ;;
   silent_server) cmd_silent_server "$@" ;;
-  *) fail "unknown case '$case_name'" ;;
+  *) die "unknown case '$case_name'" ;;
 esac

@@ -34,18 +34,24 @@ TEST(CommandLine, Parses) {
   }
 }
 
+// The whole report, line by line; only line 3's wording differs between the two programs: the
+// Windows one puts the maker's word before the system's name, the Linux one gives the
+// os-release name as it is. (Seen failing with the two programs' line 3 swapped.)
 TEST(CommandLine, ReportHasThePrintedLines) {
+  const TExeInfo info(nullptr);
   const std::string report = CommandOutput(Command::Report);
-  const std::string code = GetMachineFingerprint();
-  EXPECT_EQ(report.rfind("Computer Name: ", 0), 0u) << report;
-  EXPECT_NE(report.find("\nCompany  Name: "), std::string::npos) << report;
-  // Only on Microsoft's systems does the maker's word come before the system's name.
-  const std::string maker =
-      platform::RunningOsFamily() == platform::OsFamily::Windows ? "Microsoft " : "";
-  EXPECT_NE(report.find("\nOS       Name: " + maker + TExeInfo(nullptr).OSName() + "\n"),
-            std::string::npos)
-      << report;
-  EXPECT_TRUE(report.ends_with("\nFinger  Print: " + code + "\n")) << report;
+  const std::string head =
+      "Computer Name: " + info.ComputerName() + "\nCompany  Name: " + info.CompanyName() + "\n";
+  const std::string tail = "\nFinger  Print: " + GetMachineFingerprint() + "\n";
+  ASSERT_TRUE(report.starts_with(head)) << report;
+  ASSERT_TRUE(report.ends_with(tail)) << report;
+  ASSERT_GE(report.size(), head.size() + tail.size()) << report;
+  const std::string line3 = report.substr(head.size(), report.size() - head.size() - tail.size());
+  if (platform::RunningOsFamily() == platform::OsFamily::Windows) {
+    EXPECT_EQ(line3, "OS       Name: Microsoft " + info.OSName());
+  } else {
+    EXPECT_EQ(line3, "OS       Name: " + info.OSName());
+  }
 }
 
 // What --details is given: the volume as the backend describes it.

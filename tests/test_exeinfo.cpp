@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tavrel {
 namespace {
 
@@ -65,13 +68,21 @@ TEST(ExeInfo, WritesKeepOrIgnoreAsDeclared) {
   }
 }
 
-TEST(ExeInfo, OnlyVersionIsStored) {
-  const auto& cls = TExeInfo::StaticClass();
-  for (const auto& property : cls.properties)
+// The component's whole property table, in declaration order (the order a form description's
+// reader and the property editor list them), and Version the one property a form stores.
+// (Seen failing with two names of the list swapped.)
+TEST(ExeInfo, PropertyTableInDeclarationOrder) {
+  const std::vector<std::string> names = {
+      "CompanyName",    "FileDescription", "FileVersion",      "InternalName",
+      "LegalCopyright", "LegalTradeMark",  "OriginalFileName", "ProductName",
+      "ProductVersion", "Comments",        "ComputerName",     "OSName",
+      "WindowsDir",     "SystemDir",       "TempDir",          "Version"};
+  std::vector<std::string> table;
+  for (const auto& property : TExeInfo::StaticClass().properties) {
+    table.push_back(property.name);
     EXPECT_EQ(property.stored, property.name == "Version") << property.name;
-  ASSERT_EQ(cls.properties.size(), 16u);
-  EXPECT_EQ(cls.properties.front().name, "CompanyName");
-  EXPECT_EQ(cls.properties.back().name, "Version");
+  }
+  EXPECT_EQ(table, names);
 }
 
 TEST(ExeInfo, LivePropertiesAskTheSystem) {

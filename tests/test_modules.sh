@@ -206,5 +206,5 @@ out="$(DISPLAY="$no_display" "$tmp/shared/prefix/bin/tavrel" 2>&1)"
   fail "a prefix under a sticky folder: printed '$out'"
 chmod 0755 "$tmp/open" "$tmp/shared"
 
-[ "$failures" -eq 0 ] || exit 1
+finish
 [ "$skipped" -eq 0 ] || exit 77

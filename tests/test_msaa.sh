@@ -7,20 +7,22 @@ runner="$1"
 probe="$2"
 mapfile -t lines < <("$runner" "$probe" | tr -d '\r')
 printf '%s\n' "${lines[@]}" | tr '\t' '|' | sed 's/^/  | /'
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 expect() {  # a line of the probe's output, as an extended regular expression on the whole line
   if printf '%s\n' "${lines[@]}" | grep -Eqx -- "$1"; then
-    echo "ok   $2"
+    ok "$2"
   else
-    echo "FAIL $2: no line matches '$1'"
-    failures=$((failures + 1))
+    fail "$2: no line matches '$1'"
   fi
 }
 tab=$'\t'
-[[ "${lines[0]:-}" == *"${tab}Generador de Códigos${tab}"* ]] && echo "ok   window" ||
-  { echo "FAIL window: the first line is not the window named by its title"; failures=$((failures + 1)); }
+if [[ "${lines[0]:-}" == *"${tab}Generador de Códigos${tab}"* ]]; then
+  ok window
+else
+  fail "window: the first line is not the window named by its title"
+fi
 expect "[^$tab]*${tab}Generador de Códigos:${tab}[0-9A-F]{6}${tab}.*" "edit box named by its label, the code its value"
 for caption in Copia Exit Print Salir "https?://.*"; do
   expect "[^$tab]*${tab}${caption}${tab}${tab}.*" "$caption named by its caption"
 done
-[ "$failures" -eq 0 ]
+finish

@@ -8,7 +8,7 @@ set -uo pipefail
 runner="$1"
 program="$2"
 probe="$3"
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 tab=$'\t'
 
 code="$("$runner" "$program" --code | tr -d '\r')"
@@ -27,11 +27,10 @@ read_window() {
 expect() {  # name, then an extended regular expression one of the lines must match whole
   if printf '%s\n' "${lines[@]}" | grep -Eqx -- "$2" ||
     printf '%s\n' "${lines[@]}" | grep -Fqx -- "$2"; then
-    echo "ok   $1"
+    ok "$1"
   else
-    echo "FAIL $1: no line matches '$2'; the probe read:"
-    printf '%s\n' "${lines[@]}" | sed 's/^/  | /'
-    failures=$((failures + 1))
+    fail "$1: no line matches '$2'; the probe read:"
+    printf '%s\n' "${lines[@]}" | indent
   fi
 }
 
@@ -55,4 +54,4 @@ expect "a dropped file: the window opens" "Edit${tab}${code}"
 read_window "Generador de Códigos" "$code" --code --report
 expect "two options: the window opens" "Edit${tab}${code}"
 
-[ "$failures" -eq 0 ]
+finish

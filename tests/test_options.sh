@@ -4,37 +4,64 @@
 set -uo pipefail
 program=("$@")
 [[ "${program[0]}" == /* ]] || program[0]="$PWD/${program[0]}"  # the checks change folder
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 wine=false
 [[ "${program[0]}" == *wine-run.sh ]] && wine=true
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 with=(env)  # what check runs the program with: `env NAME=VALUE...` sets its environment
 
-check() {  # name expected-status expected-output-pattern args...
+# Runs the program with ARGS (and $with); sets out (standard output and error) and rc.
+run() {
+  out="$("${with[@]}" "${program[@]}" "$@" 2>"$work/err" | tr -d '\r')"
+  rc=$?  # the program's status: pipefail is on
+  out="$out$(tr -d '\r' <"$work/err")"
+}
+
+check() {  # name expected-status expected-output-pattern args...: some line matches the pattern
   local name="$1" status="$2" pattern="$3"
   shift 3
-  local out rc
-  out="$("${with[@]}" "${program[@]}" "$@" 2>/tmp/tavrel-options-err.$$ | tr -d '\r')"
-  rc=$?  # the program's status: pipefail is on
-  local err
-  err="$(tr -d '\r' < /tmp/tavrel-options-err.$$)"
-  rm -f /tmp/tavrel-options-err.$$
-  if [ "$rc" != "$status" ] || ! grep -Eq -- "$pattern" <<<"$out$err"; then
-    echo "FAIL $name: status $rc (want $status), output:"
-    echo "$out$err" | sed 's/^/  | /'
-    failures=$((failures + 1))
+  run "$@"
+  if [ "$rc" != "$status" ] || ! grep -Eq -- "$pattern" <<<"$out"; then
+    fail "$name: status $rc (want $status), output:"
+    indent <<<"$out"
   else
-    echo "ok   $name"
+    ok "$name"
+  fi
+}
+
+# check_lines NAME OPTION EXTRA LINE-PATTERN...: status 0, and the output's lines are the
+# patterns' lines in order, each matched whole; EXTRA is a pattern any further line matches ("" for
+# none). (Before, one multi-line pattern went to grep -E, which reads each line as an alternative:
+# a report with its first line alone passed. Seen failing against a report missing its last line.)
+check_lines() {
+  local name="$1" option="$2" extra="$3" i=0 line bad=""
+  shift 3
+  run "$option"
+  local -a lines
+  mapfile -t lines <<<"$out"
+  [ "$rc" = 0 ] || bad="status $rc (want 0)"
+  [ "${#lines[@]}" -ge $# ] || bad="${#lines[@]} lines, not $#"
+  for line in "${lines[@]}"; do
+    if [ "$i" -lt $# ]; then
+      i=$((i + 1))
+      [[ "$line" =~ ^${!i}$ ]] || bad="line $i does not match '${!i}'"
+    elif [ -z "$extra" ] || ! [[ "$line" =~ ^$extra$ ]]; then
+      bad="an extra line: '$line'"
+    fi
+  done
+  if [ -n "$bad" ]; then
+    fail "$name: $bad; output:"
+    indent <<<"$out"
+  else
+    ok "$name"
   fi
 }
 
 check code 0 '^[0-9A-F]{6}$' --code
 code="$("${program[@]}" --code | tr -d '\r')"
-check report 0 "^Computer Name: .*
-Company  Name: .*
-OS       Name: .*
-Finger  Print: $code\$" --report
+check_lines report --report "" "Computer Name: .*" "Company  Name: .*" "OS       Name: .*" \
+  "Finger  Print: $code"
 # Line 3: the maker's word only on Windows; on Linux the name the system's os-release gives.
 line3="$("${program[@]}" --report | tr -d '\r' | sed -n 3p)"
 if [[ "${program[0]}" == *wine-run.sh ]]; then
@@ -52,26 +79,20 @@ else
   fi
 fi
 if [ $? -eq 0 ]; then
-  echo "ok   report-os-name"
+  ok report-os-name
 else
-  echo "FAIL report-os-name: line 3 is '$line3'"
-  failures=$((failures + 1))
+  fail "report-os-name: line 3 is '$line3'"
 fi
-check details 0 "^Volume: .*
-File system: .*
-Serial: +[0-9A-F]{4}-[0-9A-F]{4}
-Read with: .*
-Machine code: $code " --details
+check_lines details --details "Note: .*" "Volume: +.*" "File system: +.*" \
+  "Serial: +[0-9A-F]{4}-[0-9A-F]{4}" "Read with: +.*" "Machine code: $code \(.*\)"
 check version 0 '^Tavrel 1\.0\.0\.12$' --version
 check help 0 '^Usage: tavrel ' --help
 check unknown 2 "^tavrel: unknown option '--nope' \(try --help\)\$" --nope
 check two-options 2 '^tavrel: expected at most one option' --code --report
 
-pass() { echo "ok   $1"; }
 failed() {  # name, what went wrong, the output
-  echo "FAIL $1: $2"
-  sed 's/^/  | /' <<<"$3"
-  failures=$((failures + 1))
+  fail "$1: $2"
+  indent <<<"$3"
 }
 
 # --- Every failure is said once, on standard error, with status 1: a full disk and (Linux; the
@@ -87,7 +108,7 @@ write_fails() {  # name, how (full or closed), then the command
   fi
   rc=${PIPESTATUS[0]}
   if [ "$rc" = 1 ] && [[ "$err" =~ ^tavrel:\ cannot\ write\ to\ standard\ output:\ [^$'\n']+$ ]]; then
-    pass "$name"
+    ok "$name"
   else
     failed "$name" "status $rc (want 1), standard error:" "$err"
   fi
@@ -105,7 +126,7 @@ if ! $wine; then
   # Without a display standard output carries the code alone; the note goes to standard error.
   out="$("${no_display[@]}" 2>"$work/err")"
   if [ $? = 0 ] && [ "$out" = "$code" ] && grep -q '^(no display: ' "$work/err"; then
-    pass no-display-code-alone
+    ok no-display-code-alone
   else
     failed no-display-code-alone "standard output, then standard error:" "$out
 $(cat "$work/err")"
@@ -123,7 +144,7 @@ if ! $wine; then
   out="$("${with[@]}" "${program[@]}" --details 2>&1 | tr -d '\r')"
   if [ "$(grep -c '^Serial:' <<<"$out")" = 1 ] && [ "$(wc -l <<<"$out")" = 6 ] &&
     ! grep -qF $'\e' <<<"$out" && ! grep -qF $'\xc2\x9b' <<<"$out"; then
-    pass details-one-serial-line
+    ok details-one-serial-line
   else
     failed details-one-serial-line "a value broke its line or kept a control:" "$(cat -A <<<"$out")"
   fi
@@ -161,7 +182,7 @@ if ! $wine; then
         *) want='Computer Name: evil\x1B[2J\tline' ;;
       esac
       if [ "$line1" = "$want" ]; then
-        pass "report-host-name ($want)"
+        ok "report-host-name ($want)"
       else
         failed "report-host-name" "line 1 is not '$want':" "$(cat -A <<<"$line1")"
       fi
@@ -171,4 +192,4 @@ if ! $wine; then
   fi
 fi
 
-[ "$failures" -eq 0 ]
+finish

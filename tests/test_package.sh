@@ -496,4 +496,4 @@ case "$mode" in
     ;;
 esac
 
-[ "$failures" -eq 0 ]
+finish

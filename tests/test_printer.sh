@@ -6,9 +6,9 @@
 #   two_jobs              two jobs give two separate one-page outputs
 #   failure_midway        an error while drawing leaves no job behind
 #   no_default            no default printer: the exact message, no job
-#   rejecting_queue       a queue refusing jobs: an error naming the printer, no job
-#   rejected_at_end       the queue starts refusing while the page is drawn: an error when the
-#                         job ends, no job
+#   rejecting_queue       a queue refusing jobs: the exact message, no job
+#   rejected_at_end       the queue starts refusing while the page is drawn: the exact message
+#                         when the job ends, no job
 #   stopped_queue_waits   a stopped queue takes the whole job, which prints once restarted
 # Needs the harness's cupsd running (TAVREL_CUPS_DIR) and pdftotext/pdfinfo.
 set -euo pipefail
@@ -31,10 +31,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 h() { "$harness" "$@"; }
-fail() {
-  echo "FAIL ($case_name): $*" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
+check_case="$case_name"
 
 source "$(dirname "${BASH_SOURCE[0]}")/support/wait.sh"
 
@@ -50,14 +48,17 @@ run_probe() {
 }
 
 expect_probe_ok() {
-  [ "$probe_rc" -eq 0 ] || { cat "$work/probe.err" >&2; fail "the probe failed: $probe_out"; }
+  [ "$probe_rc" -eq 0 ] || { cat "$work/probe.err" >&2; die "the probe failed: $probe_out"; }
 }
 
-# The probe failed with a message naming the printer and containing TEXT.
-expect_probe_error_about() {
-  [ "$probe_rc" -ne 0 ] || fail "the probe succeeded; expected an error about '$1'"
-  [[ "$probe_out" == *tavrel-pdf* ]] || fail "the message does not name the printer: $probe_out"
-  [[ "$probe_out" == *"$1"* ]] || fail "the message does not say '$1': $probe_out"
+# expect_probe_error LINUX-MESSAGE WINDOWS-MESSAGE: the probe failed with exactly the message of
+# the program under test. (Before, any message naming the queue passed, a wrong one too: seen
+# failing with the two cases' messages swapped.)
+expect_probe_error() {
+  local want="$1"
+  [[ "${probe[0]}" == *wine-run.sh ]] && want="$2"
+  [ "$probe_rc" -ne 0 ] || die "the probe succeeded; expected the error '$want'"
+  [ "$probe_out" = "$want" ] || die "the message is '$probe_out', not '$want'"
 }
 
 job_ids() { h jobs | cut -d' ' -f1; }
@@ -66,14 +67,14 @@ expect_jobs() {
   local want="$1"
   local got
   got="$(h jobs | tr '\n' ';')"
-  [ "$got" = "$want" ] || fail "jobs: expected '$want', found '$got'"
+  [ "$got" = "$want" ] || die "jobs: expected '$want', found '$got'"
 }
 
 expect_nothing_queued() {
   h wait-idle 60
   expect_jobs ""
-  [ -z "$(h job-files)" ] || fail "a job file was left: $(h job-files)"
-  [ -z "$(h outputs)" ] || fail "a page was printed: $(h outputs)"
+  [ -z "$(h job-files)" ] || die "a job file was left: $(h job-files)"
+  [ -z "$(h outputs)" ] || die "a page was printed: $(h outputs)"
 }
 
 expected_lines() {
@@ -93,14 +94,14 @@ check_page() {
   local job="$1"
   local doc
   doc="$(h document "$job")"
-  [ -s "$doc" ] || fail "job $job has no document to measure"
+  [ -s "$doc" ] || die "job $job has no document to measure"
   local pages
   pages="$(pdfinfo "$doc" | sed -n 's/^Pages: *//p')"
-  [ "$pages" = 1 ] || fail "job $job has $pages pages, not 1"
+  [ "$pages" = 1 ] || die "job $job has $pages pages, not 1"
   local output
   output="$(h output "$job")"
-  [ -s "$output" ] || fail "the queue printed nothing for job $job"
-  [ "$(pdfinfo "$output" | sed -n 's/^Pages: *//p')" = 1 ] || fail "job $job printed more than one page"
+  [ -s "$output" ] || die "the queue printed nothing for job $job"
+  [ "$(pdfinfo "$output" | sed -n 's/^Pages: *//p')" = 1 ] || die "job $job printed more than one page"
 
   pdftotext -bbox "$doc" "$work/page.html"
   local dpi area
@@ -156,7 +157,7 @@ check_page() {
   cat "$work/lines"
 
   cut -d' ' -f5- "$work/lines" >"$work/text"
-  diff <(expected_lines) "$work/text" >&2 || fail "job $job: the lines differ from the report"
+  diff <(expected_lines) "$work/text" >&2 || die "job $job: the lines differ from the report"
 
   local px_per_pt
   px_per_pt="$(awk -v dpi="$dpi" 'BEGIN { print dpi / 72 }')"
@@ -174,7 +175,7 @@ check_page() {
       if ($4 > 0.025) { printf "line %d has character cells %s off 0.6 of 8 points\n", n, $4; bad = 1 }
       prev = $2
     }
-    END { exit bad }' "$work/lines" >&2 || fail "job $job: the page's geometry is wrong"
+    END { exit bad }' "$work/lines" >&2 || die "job $job: the page's geometry is wrong"
 }
 
 h reset
@@ -186,7 +187,7 @@ case "$case_name" in
     expect_probe_ok
     h wait-idle 60
     expect_jobs "$(job_ids | head -n 1) completed;"
-    [ -z "$(h job-name "$(job_ids)")" ] || fail "the job's name is '$(h job-name "$(job_ids)")', not empty"
+    [ -z "$(h job-name "$(job_ids)")" ] || die "the job's name is '$(h job-name "$(job_ids)")', not empty"
     check_page "$(job_ids)"
     ;;
   two_jobs)
@@ -195,29 +196,30 @@ case "$case_name" in
     h wait-idle 60
     mapfile -t ids < <(job_ids)
     expect_jobs "${ids[0]} completed;${ids[1]} completed;"
-    [ "$(h outputs | wc -l)" -eq 2 ] || fail "expected two outputs: $(h outputs)"
+    [ "$(h outputs | wc -l)" -eq 2 ] || die "expected two outputs: $(h outputs)"
     check_page "${ids[0]}"
     check_page "${ids[1]}"
     ;;
   failure_midway)
     run_probe --fail-after 2
     if [ "$probe_rc" -eq 0 ] || [ "$probe_out" != "probe failure after line 2" ]; then
-      fail "expected the probe's own failure, got: $probe_out"
+      die "expected the probe's own failure, got: $probe_out"
     fi
     expect_nothing_queued
     ;;
   no_default)
     h remove-default
     run_probe
-    [ "$probe_rc" -ne 0 ] || fail "the probe succeeded without a printer"
+    [ "$probe_rc" -ne 0 ] || die "the probe succeeded without a printer"
     [ "$probe_out" = "There is no default printer currently selected" ] ||
-      fail "wrong message: '$probe_out'"
+      die "wrong message: '$probe_out'"
     expect_nothing_queued
     ;;
   rejecting_queue)
     h reject
     run_probe
-    expect_probe_error_about ""
+    expect_probe_error 'The printer "tavrel-pdf" is not accepting jobs' \
+      'The printer "tavrel-pdf" did not take the job'
     expect_nothing_queued
     ;;
   rejected_at_end)
@@ -226,7 +228,7 @@ case "$case_name" in
     "${probe[@]}" --hold-before-end <"$work/go" >"$work/out" 2>"$work/probe.err" &
     pid=$!
     exec 7>"$work/go"
-    wait_until 120 grep -q drawn "$work/out" || fail "the probe never finished drawing"
+    wait_until 120 grep -q drawn "$work/out" || die "the probe never finished drawing"
     h reject
     echo go >&7
     exec 7>&-
@@ -236,7 +238,9 @@ case "$case_name" in
     set -e
     probe_out="$(tr -d '\r' <"$work/out" | sed '/^drawn$/d')"
     echo "probe said: $probe_out (exit $probe_rc)"
-    expect_probe_error_about "did not take the job"
+    expect_probe_error \
+      'The printer "tavrel-pdf" did not take the job: Destination "tavrel-pdf" is not accepting jobs.' \
+      'The printer "tavrel-pdf" did not take the job'
     expect_nothing_queued
     ;;
   stopped_queue_waits)
@@ -245,14 +249,14 @@ case "$case_name" in
     expect_probe_ok
     id="$(job_ids)"
     expect_jobs "$id pending;"
-    [ -z "$(h outputs)" ] || fail "the stopped queue printed: $(h outputs)"
+    [ -z "$(h outputs)" ] || die "the stopped queue printed: $(h outputs)"
     h enable
     h wait-idle 60
     expect_jobs "$id completed;"
     check_page "$id"
     ;;
   *)
-    fail "unknown case"
+    die "unknown case"
     ;;
 esac
 echo "PASS ($case_name)"

@@ -3,41 +3,57 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace tavrel {
 namespace {
 
 using platform::OsFamily;
 
+// The report's text as the page shows it, literally: captions padded to one column, the maker's
+// word before a Windows name alone, empty values as bare captions. (Seen failing with the Linux
+// system given as a Windows one: its line gained the maker's word.)
 TEST(Report, LinesAndTheMakersWord) {
   const struct {
     ReportValues values;
-    const char* line3;
+    const char* text;
   } cases[] = {
       {{"PC", "Tavrel Books", "Windows XP", OsFamily::Windows, "0A1B2C"},
-       "OS       Name: Microsoft Windows XP"},
+       "Computer Name: PC\n"
+       "Company  Name: Tavrel Books\n"
+       "OS       Name: Microsoft Windows XP\n"
+       "Finger  Print: 0A1B2C\n"},
       {{"PC", "Tavrel Books", "Unknown", OsFamily::Windows, "0A1B2C"},
-       "OS       Name: Microsoft Unknown"},
+       "Computer Name: PC\n"
+       "Company  Name: Tavrel Books\n"
+       "OS       Name: Microsoft Unknown\n"
+       "Finger  Print: 0A1B2C\n"},
       {{"PC", "Tavrel Books", "Debian GNU/Linux 12 (bookworm)", OsFamily::Linux, "0A1B2C"},
-       "OS       Name: Debian GNU/Linux 12 (bookworm)"},
+       "Computer Name: PC\n"
+       "Company  Name: Tavrel Books\n"
+       "OS       Name: Debian GNU/Linux 12 (bookworm)\n"
+       "Finger  Print: 0A1B2C\n"},
+      {{"", "", "", OsFamily::Linux, ""},
+       "Computer Name: \n"
+       "Company  Name: \n"
+       "OS       Name: \n"
+       "Finger  Print: \n"},
   };
+  // Where each line starts on the page, in the printer's units.
+  const int positions[][2] = {{200, 200}, {200, 400}, {200, 600}, {200, 800}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     const Report report = BuildReport(c.values);
-    EXPECT_EQ(report[0].text, "Computer Name: PC");
-    EXPECT_EQ(report[1].text, "Company  Name: Tavrel Books");
-    EXPECT_EQ(report[2].text, c.line3);
-    EXPECT_EQ(report[3].text, "Finger  Print: 0A1B2C");
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(report[i].x, 200);
-      EXPECT_EQ(report[i].y, 200 * (i + 1));
-      EXPECT_EQ(report[i].text[14], ' ') << "the value starts in column 16: " << report[i].text;
+    EXPECT_EQ(ReportText(report), c.text);
+    std::string_view rest = c.text;
+    for (std::size_t i = 0; i < report.size(); ++i) {
+      const std::size_t end = rest.find('\n');
+      EXPECT_EQ(report[i].text, rest.substr(0, end)) << i;
+      rest.remove_prefix(end + 1);
+      EXPECT_EQ(report[i].x, positions[i][0]) << i;
+      EXPECT_EQ(report[i].y, positions[i][1]) << i;
     }
-    EXPECT_EQ(ReportText(report), report[0].text + "\n" + report[1].text + "\n" + report[2].text +
-                                      "\n" + report[3].text + "\n");
   }
-  // Empty values print the captions alone.
-  const Report empty = BuildReport({"", "", "", OsFamily::Linux, ""});
-  EXPECT_EQ(empty[0].text, "Computer Name: ");
-  EXPECT_EQ(empty[2].text, "OS       Name: ");
 }
 
 }  // namespace

@@ -99,4 +99,4 @@ for file in $files; do
     fi
   fi
 done
-[ "$failures" -eq 0 ]
+finish

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavrel {
 namespace {
 
@@ -90,10 +92,13 @@ TEST(ComputerNames, NetBiosNameOfHostName) {
   for (const auto& c : cases) EXPECT_EQ(platform::NetBiosName(c.host), c.name) << c.host;
 }
 
-TEST(ComputerNames, RenameBufferHoldsFifteenCharacters) {
+// The buffer holds 15 bytes of the name (bytes, not characters: the rename takes code-page
+// text) and zeros after them, so it always ends in its terminating zero.
+TEST(ComputerNames, RenameBufferHoldsFifteenBytes) {
+  using namespace std::string_literals;
   struct Case {
     std::string name;
-    std::string text;
+    std::string text;  // what the buffer holds before its first zero
   };
   const Case cases[] = {
       {"NEWNAME", "NEWNAME"},
@@ -101,11 +106,22 @@ TEST(ComputerNames, RenameBufferHoldsFifteenCharacters) {
       {"FIFTEENCHARSXYZ", "FIFTEENCHARSXYZ"},
       {"SIXTEENCHARSXYZW", "SIXTEENCHARSXYZ"},
       {std::string(1000, 'N'), std::string(15, 'N')},
+      {std::string(300, '\xE9'), std::string(15, '\xE9')},
+      {"\xD1"
+       "and\xFA-\xC7\xF3"
+       "digo-\x80\xFF\xE9\xE9\xE9",
+       "\xD1"
+       "and\xFA-\xC7\xF3"
+       "digo-\x80\xFF"},
+      {"AB\0CD"s, "AB"},  // the name ends at its first zero, as SetComputerNameA reads it
+      {"\0"s, ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     const auto buffer = platform::ComputerNameBuffer(c.name);
     EXPECT_EQ(std::string(buffer.data()), c.text);
-    for (std::size_t i = c.text.size(); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '\0') << i;
+    for (std::size_t i = std::min<std::size_t>(c.name.size(), 15); i < buffer.size(); ++i)
+      EXPECT_EQ(buffer[i], '\0') << i;
   }
 }
 

@@ -2,10 +2,9 @@
 #include "exeinfo/OsName.h"
 #include "platform/System.h"
 #include "platform/VersionInfo.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/utsname.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,34 +13,11 @@
 namespace tavrel {
 namespace {
 
-TEST(LinuxSystem, ComputerNameIsTheHostNameUpToItsFirstDot) {
-  utsname system{};
-  ASSERT_EQ(::uname(&system), 0);
-  EXPECT_EQ(platform::ComputerName(),
-            platform::NetBiosName(platform::TextFromSystem(system.nodename)));
-}
-
 TEST(LinuxSystem, NoWindowsVersionOrDirectories) {
   EXPECT_FALSE(platform::OsVersion().has_value());
   EXPECT_EQ(DirectoryWithSeparator(platform::WindowsDirectory()), "");
   EXPECT_EQ(DirectoryWithSeparator(platform::SystemDirectory()), "");
 }
-
-// Sets or clears an environment variable for one scope and puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(LinuxSystem, TempPathFollowsTmpdir) {
   struct Case {
@@ -58,7 +34,7 @@ TEST(LinuxSystem, TempPathFollowsTmpdir) {
       {"/with space", "/with space/"},
   };
   for (const auto& c : cases) {
-    const ScopedEnvironment tmpdir("TMPDIR", c.tmpdir);
+    const test::ScopedEnvironment tmpdir("TMPDIR", c.tmpdir);
     EXPECT_EQ(platform::TempPath(), c.path) << (c.tmpdir ? c.tmpdir : "(unset)");
   }
 }
@@ -97,6 +73,35 @@ std::string Quoted(const std::string& text) {
   std::string quoted = "'";
   for (const char ch : text) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
   return quoted + "'";
+}
+
+// The host name as the system has it, set in a private UTS namespace (where it changes nothing
+// outside the probe): the computer name is its part up to the first dot, at most 15 bytes, cut
+// between UTF-8 characters. (Seen failing against a probe that printed the host name whole.)
+TEST(LinuxSystem, ComputerNameIsTheHostNameUpToItsFirstDot) {
+  const std::string unshare = "unshare --uts --map-root-user ";
+  if (RunCommand(unshare + "true 2>/dev/null").status != 0)
+    GTEST_SKIP() << "this system does not let an unprivileged user have a UTS namespace";
+  const std::string path = platform::ExecutablePath();
+  const std::string probe = path.substr(0, path.rfind('/') + 1) + "tavrel_system_probe";
+  struct Case {
+    std::string host;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"host.example.org", "host"},
+      {"vm", "vm"},
+      {"averyveryverylonghostname", "averyveryverylo"},
+      {"se\xC3\xB1or-pc.example", "se\xC3\xB1or-pc"},
+      {"abcdefghijklmn\xC3\xB1", "abcdefghijklmn"},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunCommand(
+        unshare + "sh -c 'printf %s \"$1\" >/proc/sys/kernel/hostname && exec \"$2\" name' sh " +
+        Quoted(c.host) + " " + Quoted(probe));
+    EXPECT_EQ(result.status, 0) << c.host;
+    EXPECT_EQ(result.output, c.name + "\n") << c.host;
+  }
 }
 
 // The rename runs in a private UTS namespace, where it changes nothing outside the probe.

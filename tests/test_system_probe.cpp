@@ -1,6 +1,6 @@
 // Helper the system tests start in a process of its own: it reports the Windows version or
 // renames the computer, and prints what it found.
-// Usage: tavrel_system_probe os | tavrel_system_probe rename NAME
+// Usage: tavrel_system_probe os | tavrel_system_probe name | tavrel_system_probe rename NAME
 #include "exeinfo/OsName.h"
 #include "platform/System.h"
 
@@ -23,11 +23,15 @@ int main(int argc, char** argv) {
                     .c_str());
     return 0;
   }
+  if (mode == "name") {
+    std::printf("%s\n", platform::ComputerName().c_str());
+    return 0;
+  }
   if (mode == "rename" && argc > 2) {
     platform::RenameComputer(argv[2]);
     std::printf("%s\n", platform::ComputerName().c_str());
     return 0;
   }
-  std::fputs("usage: tavrel_system_probe os | rename NAME\n", stderr);
+  std::fputs("usage: tavrel_system_probe os | name | rename NAME\n", stderr);
   return 2;
 }

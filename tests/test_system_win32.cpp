@@ -5,6 +5,7 @@
 #include "platform/System.h"
 #include "platform/VersionBlock.h"
 #include "platform/VersionInfo.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -136,24 +137,6 @@ TEST(WineSystem, Directories) {
   EXPECT_EQ(DirectoryWithSeparator(platform::SystemDirectory()), "C:\\windows\\system32\\");
 }
 
-// Sets an environment variable of this process for one scope and puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    char old[MAX_PATH + 1];
-    const DWORD length = ::GetEnvironmentVariableA(name, old, sizeof old);
-    if (length > 0 && length < sizeof old) old_ = std::string(old, length);
-    ::SetEnvironmentVariableA(name, value);
-  }
-  ~ScopedVariable() { ::SetEnvironmentVariableA(name_, old_ ? old_->c_str() : nullptr); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(WineSystem, TempPathAsTheSystemGivesIt) {
   const auto path = platform::TempPath();
   ASSERT_TRUE(path.has_value());
@@ -168,7 +151,7 @@ TEST(WineSystem, TempPathAsTheSystemGivesIt) {
       {"C:\\users", "C:\\users\\"},
   };
   for (const auto& c : cases) {
-    const ScopedVariable tmp("TMP", c.tmp);
+    const ScopedEnvironment tmp("TMP", c.tmp);
     EXPECT_EQ(platform::TempPath(), c.path);
   }
 }

@@ -117,12 +117,22 @@ std::vector<std::optional<std::string>> AskAll(const std::vector<std::uint8_t>& 
   return answers;
 }
 
+// Every fixture's block cut at every length, as a file cut short gives it: no query answers,
+// neither those the whole block answers nor the translation the information component asks
+// first (and without which it asks nothing more).
 TEST(VersionBlock, EveryTruncationAnswersNothing) {
-  const std::vector<std::uint8_t> block(std::begin(kProgramBlock), std::end(kProgramBlock));
-  for (std::size_t size = 0; size < block.size(); ++size) {
-    SCOPED_TRACE(size);
-    for (const auto& answer : AskAll({block.begin(), block.begin() + size}))
-      EXPECT_FALSE(answer.has_value());
+  for (const auto& fixture : kVersionFixtures) {
+    SCOPED_TRACE(fixture.name);
+    std::vector<std::string> subBlocks = {"\\VarFileInfo\\Translation"};
+    for (const auto& query : VersionQueries())
+      if (std::string_view(query.fixture) == fixture.name) subBlocks.push_back(query.subBlock);
+    for (std::size_t size = 0; size < fixture.block.size(); ++size) {
+      // A copy of exactly the cut size: a read past its end is a read past a heap allocation.
+      const std::vector<std::uint8_t> cut(fixture.block.begin(), fixture.block.begin() + size);
+      for (const auto& subBlock : subBlocks)
+        EXPECT_FALSE(ReadVersionValue(cut, subBlock).has_value())
+            << "cut to " << size << ": " << subBlock;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/posix/Mounts.h"
 #include "platform/posix/VolumeId.h"
 #include "platform/posix/VolumeSource.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -503,47 +504,23 @@ TEST(VolumeSerial, LinksAreMatchedByTheDeviceTheyLeadTo) {
   EXPECT_EQ(VolumeIdFromLinks("/no/such/folder", info.st_rdev), "");
 }
 
-// Sets or unsets an environment variable for one scope.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnvironment() {
-    if (old_)
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
 TEST(VolumeSerial, WindirNamesTheDirectory) {
   // Without a Windows directory the root directory's volume is used.
   const std::string rootCode = FingerprintFromSerial(VolumeSerial("/"));
   {
-    ScopedEnvironment windir("windir", nullptr);
+    const test::ScopedEnvironment windir("windir", nullptr);
     EXPECT_EQ(GetMachineFingerprint(), rootCode);
   }
   {
-    ScopedEnvironment windir("windir", "");
+    const test::ScopedEnvironment windir("windir", "");
     EXPECT_EQ(GetMachineFingerprint(), rootCode);
   }
   {
-    ScopedEnvironment windir("windir", "/no/such/WINDOWS");
+    const test::ScopedEnvironment windir("windir", "/no/such/WINDOWS");
     EXPECT_EQ(GetMachineFingerprint(), "000000");
   }
   {
-    ScopedEnvironment windir("windir", "/proc");
+    const test::ScopedEnvironment windir("windir", "/proc");
     EXPECT_EQ(GetMachineFingerprint(), "000000");
   }
 }
@@ -610,7 +587,7 @@ TEST_F(VolumeImage, MountedVolumeGivesTheImageSerialToEveryone) {
       else
         std::printf("[   NOTE   ] this kernel tells no UUID of %s (FS_IOC_GETFSUUID)\n", c.name);
     }
-    ScopedEnvironment windir("windir", mountPoint.c_str());
+    const test::ScopedEnvironment windir("windir", mountPoint.c_str());
     EXPECT_EQ(GetMachineFingerprint(), FingerprintFromSerial(c.serial));
   }
   if (mountedCount == 0) GTEST_SKIP() << "this kernel mounts none of the file systems";

@@ -3,6 +3,7 @@
 // tests/support/wine-volumes.sh gives the test prefix (each drive root's .windows-serial).
 #include "fingerprint/Fingerprint.h"
 #include "platform/Volume.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <windows.h>
 
@@ -19,28 +20,6 @@
 
 namespace tavrel {
 namespace {
-
-// Sets or removes windir in this process's environment, which GetMachineFingerprint reads,
-// and puts back what was there before.
-class ScopedWindir {
- public:
-  explicit ScopedWindir(const char* value) {
-    const DWORD size = ::GetEnvironmentVariableA(kName, nullptr, 0);
-    if (size > 0) {
-      std::vector<char> buffer(size);
-      const DWORD length = ::GetEnvironmentVariableA(kName, buffer.data(), size);
-      if (length < size) old_ = std::string(buffer.data(), length);
-    }
-    ::SetEnvironmentVariableA(kName, value);
-  }
-  ~ScopedWindir() { ::SetEnvironmentVariableA(kName, old_ ? old_->c_str() : nullptr); }
-  ScopedWindir(const ScopedWindir&) = delete;
-  ScopedWindir& operator=(const ScopedWindir&) = delete;
-
- private:
-  static constexpr const char* kName = "windir";
-  std::optional<std::string> old_;
-};
 
 struct PipeCloser {
   void operator()(FILE* pipe) const { _pclose(pipe); }
@@ -106,7 +85,7 @@ TEST(WineVolume, CodeIsTheSerialThatVolShows) {
     const std::string volText = SerialTextFromVol(c.drive);
     ASSERT_EQ(volText, SerialText(*serial)) << "Wine's vol disagrees with the serial file";
 
-    const ScopedWindir windir(c.windir);
+    const test::ScopedEnvironment windir("windir", c.windir);
     EXPECT_EQ(GetMachineFingerprint(), FingerprintFromSerialText(volText));
     EXPECT_EQ(GetMachineFingerprint(), FingerprintFromSerial(*serial));
   }
@@ -117,7 +96,7 @@ TEST(WineVolume, DriveWithoutSerialFileGetsWinesDefault) {
   // prefix's C: therefore shows 4300-0000, the code 430000.
   ASSERT_FALSE(SerialFileOf('G').has_value());
   EXPECT_EQ(SerialTextFromVol('G'), "4700-0000");
-  const ScopedWindir windir("G:\\WINDOWS");
+  const test::ScopedEnvironment windir("windir", "G:\\WINDOWS");
   EXPECT_EQ(GetMachineFingerprint(), "470000");
 }
 
@@ -131,7 +110,7 @@ TEST(WineVolume, NoVolumeGivesZeros) {
   };
   for (const char* value : values) {
     SCOPED_TRACE(value ? value : "(unset)");
-    const ScopedWindir windir(value);
+    const test::ScopedEnvironment windir("windir", value);
     EXPECT_EQ(platform::EnvironmentVariable("windir"), value ? value : "");
     EXPECT_EQ(GetMachineFingerprint(), "000000");
   }

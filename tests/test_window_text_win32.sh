@@ -36,22 +36,19 @@ export WINEPREFIX="$build_dir/wineprefix-codepages"
 export DISPLAY="${DISPLAY:-$(cat "$build_dir/session/display")}"
 locales="$build_dir/codepage-locales"
 
-fail() {
-  echo "FAIL $*"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 
 mkdir -p "$locales"
 for locale in ru_RU el_GR ja_JP; do
   [ -d "$locales/$locale.UTF-8" ] || localedef -i "$locale" -f UTF-8 "$locales/$locale.UTF-8" ||
-    fail "localedef could not make $locale.UTF-8 (Debian's locales package has its sources)"
+    die "localedef could not make $locale.UTF-8 (Debian's locales package has its sources)"
 done
 
 if [ ! -f "$WINEPREFIX/.tavrel-ready" ]; then
   rm -rf "$WINEPREFIX"
   DISPLAY= LC_ALL=C.UTF-8 "$loader" wineboot --init >/dev/null 2>&1 || true
   "$server" --wait
-  [ -f "$WINEPREFIX/system.reg" ] || fail "could not create $WINEPREFIX"
+  [ -f "$WINEPREFIX/system.reg" ] || die "could not create $WINEPREFIX"
   touch "$WINEPREFIX/.tavrel-ready"
 fi
 
@@ -67,23 +64,20 @@ cleanup() {
 trap cleanup EXIT
 LC_ALL=C.UTF-8 "$loader" cmd /c exit </dev/null >/dev/null 2>&1
 
-failures=0
 check() {  # check DESCRIPTION EXTENDED-REGEX: some line of the probe's output matches
   if printf '%s\n' "${lines[@]}" | grep -Eqx -- "$2"; then
-    echo "ok   [$locale] $1"
+    ok "[$locale] $1"
   else
-    echo "FAIL [$locale] $1: no line matches '$2'"
-    failures=$((failures + 1))
+    fail "[$locale] $1: no line matches '$2'"
   fi
 }
 count() {  # count DESCRIPTION EXPECTED EXTENDED-REGEX: how many lines match
   local found
   found="$(printf '%s\n' "${lines[@]}" | grep -Ecx -- "$3")"
   if [ "$found" = "$2" ]; then
-    echo "ok   [$locale] $1"
+    ok "[$locale] $1"
   else
-    echo "FAIL [$locale] $1: $found lines match '$3', not $2"
-    failures=$((failures + 1))
+    fail "[$locale] $1: $found lines match '$3', not $2"
   fi
 }
 
@@ -114,5 +108,4 @@ for pair in C.UTF-8:1252 ru_RU.UTF-8:1251 el_GR.UTF-8:1253 ja_JP.UTF-8:932; do
   check "error box: caption, text, the line break escaped" \
     "errorbox${t}Tavrel${t}Impresora \"${every}\"\\\\nno responde"
 done
-[ "$failures" -eq 0 ] || fail "$failures checks failed"
-echo "PASS"
+finish

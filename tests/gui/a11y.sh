@@ -10,7 +10,7 @@ start_a11y_bus() {
   dbus-daemon --session --nofork --print-address=3 3>"$gui_work/bus.address" \
     >"$gui_work/dbus.log" 2>&1 &
   gui_pids+=("$!")
-  wait_until "$gui_timeout" test -s "$gui_work/bus.address" || fail "the session bus did not start"
+  wait_until "$gui_timeout" test -s "$gui_work/bus.address" || die "the session bus did not start"
   DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$gui_work/bus.address")"
   export DBUS_SESSION_BUS_ADDRESS
   # Without a display the launcher leaves the display's root window alone (it would otherwise
@@ -19,7 +19,7 @@ start_a11y_bus() {
     >"$gui_work/at-spi.log" 2>&1 &
   a11y_launcher_pid=$!
   gui_pids+=("$a11y_launcher_pid")
-  wait_until "$gui_timeout" a11y_bus_running || fail "AT-SPI's bus did not start"
+  wait_until "$gui_timeout" a11y_bus_running || die "AT-SPI's bus did not start"
   # The launcher's own bus daemon is its child: stopped by id too, first.
   local child
   for child in $(ps -o pid= --ppid "$a11y_launcher_pid"); do gui_pids=("$child" "${gui_pids[@]}"); done
@@ -37,13 +37,13 @@ a11y_tree() { timeout 30 /usr/bin/python3 "$a11y_probe" tree 2>>"$gui_work/probe
 a11y_window_shown() { a11y_tree | grep -q $'^1\tframe\t'"$gui_main_title"$'\t'; }
 a11y_press() {
   timeout 30 /usr/bin/python3 "$a11y_probe" press "$1" 2>>"$gui_work/probe.log" ||
-    fail "could not press '$1' through AT-SPI"
+    die "could not press '$1' through AT-SPI"
 }
 
 # Waits for the program's window to appear in the accessibility tree and keeps its tree in
 # a11y_lines (depth, role, name, actions, text, labelled by; tab-separated).
 wait_a11y_window() {
-  wait_until "$gui_timeout" a11y_window_shown || fail "the window never appeared to AT-SPI"
+  wait_until "$gui_timeout" a11y_window_shown || die "the window never appeared to AT-SPI"
   mapfile -t a11y_lines < <(a11y_tree)
 }
 
@@ -52,6 +52,6 @@ expect_a11y() {
   local want
   want="$(printf '2\t%s\t%s\t%s\t%s\t%s' "$@")"
   printf '%s\n' "${a11y_lines[@]}" | grep -qxF -- "$want" ||
-    fail "no '$(tr '\t' '|' <<<"$want")' in the tree:
+    die "no '$(tr '\t' '|' <<<"$want")' in the tree:
 $(printf '%s\n' "${a11y_lines[@]}" | tr '\t' '|')"
 }

@@ -23,6 +23,6 @@ error_box_or_end() { has_error_box "$1" || process_ended "$1"; }
 
 # Waits for the error box of process PID, which must not end meanwhile; sets found_window.
 wait_error_box() {
-  wait_until "$gui_timeout" error_box_or_end "$1" || fail "no error box titled 'Tavrel' appeared"
-  found_window="$(error_box_of "$1")" || fail "process $1 ended without an error box"
+  wait_until "$gui_timeout" error_box_or_end "$1" || die "no error box titled 'Tavrel' appeared"
+  found_window="$(error_box_of "$1")" || die "process $1 ended without an error box"
 }

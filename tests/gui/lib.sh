@@ -11,36 +11,52 @@ gui_platform="${TAVREL_GUI_PLATFORM:?TAVREL_GUI_PLATFORM is linux or win32}"
 gui_timeout=60  # seconds any awaited condition gets
 gui_work="$(mktemp -d)"
 gui_pids=()     # processes this test started, stopped on the way out
-gui_case=""     # the case under way, for messages
 
-# The main window's controls, in client pixels: "left top width height".
-declare -A gui_control=(
-  [Edit1]="248 72 210 21"
-  [Copia]="40 120 75 25"
-  [Exit]="154 120 75 25"
-  [Print]="269 120 75 25"
-  [Salir]="384 120 75 25"
-  [Link]="334 165 139 16"
-)
-gui_main_title="Generador de Códigos"
-gui_client_width=488
+# The main window's controls, in client pixels: "left top width height", read from the form
+# description the build embeds, so the clicks follow a changed layout. Each object is found by
+# its name and a button also by its caption; Link is the web page's label.
+gui_form="$gui_build_dir/generated/TForm1.form"
+[ -r "$gui_form" ] || { echo "FAIL: no form description $gui_form (configure the build)" >&2; exit 1; }
+declare -A gui_control=()
+while IFS=$'\t' read -r name left top width height; do
+  gui_control[$name]="$left $top $width $height"
+done < <(awk '
+  function flush() {
+    if (name == "" || left == "") return
+    print name "\t" left "\t" top "\t" width "\t" height
+    if (key != name) print key "\t" left "\t" top "\t" width "\t" height
+  }
+  $1 == "object" { flush(); sub(/:$/, "", $2); name = key = $2; kind = $3; left = "" }
+  $1 == "Left" && $2 == "=" { left = $3 }
+  $1 == "Top" && $2 == "=" { top = $3 }
+  $1 == "Width" && $2 == "=" { width = $3 }
+  $1 == "Height" && $2 == "=" { height = $3 }
+  $1 == "Caption" && $2 == "=" && kind == "TButton" { key = $0; sub(/^[^"]*"/, "", key); sub(/"$/, "", key) }
+  END { flush() }' "$gui_form")
+gui_control[Link]="${gui_control[Label5]:-}"
+for name in Edit1 Copia Exit Print Salir Link; do
+  [[ "${gui_control[$name]:-}" =~ ^[0-9]+\ [0-9]+\ [0-9]+\ [0-9]+$ ]] ||
+    { echo "FAIL: no geometry of $name in $gui_form" >&2; exit 1; }
+done
+gui_main_title="$(sed -n '/^object Form1:/,/^object /s/^  Caption = "\(.*\)"$/\1/p' "$gui_form")"
+gui_client_width=488  # the form's Width less the frame: two borders of four pixels
 
 # --- Test flow
 
-fail() {
-  echo "FAIL${gui_case:+ ($gui_case)}: $*" >&2
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+# What die adds before the script ends: the tail of each started process's output.
+check_on_die() {
   local log
   for log in "$gui_work"/*.log; do
     [ -s "$log" ] || continue
-    echo "--- $(basename "$log")" >&2
-    tail -n 40 "$log" >&2
+    echo "--- $(basename "$log")"
+    tail -n 40 "$log"
   done
-  exit 1
 }
 
 begin_case() {
-  gui_case="$1"
-  echo "case: $gui_case"
+  check_case="$1"
+  echo "case: $check_case"
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wait.sh"
@@ -76,7 +92,7 @@ start_process() {
 
 # Waits for PID (started by this shell) to end and sets exit_status.
 wait_exit() {
-  wait_until "$gui_timeout" process_ended "$1" || fail "process $1 did not end"
+  wait_until "$gui_timeout" process_ended "$1" || die "process $1 did not end"
   exit_status=0
   wait "$1" || exit_status=$?
 }
@@ -99,7 +115,7 @@ hold_display() {
     fi
     kill "$pid" 2>/dev/null || true
   done
-  fail "display $DISPLAY accepts no connection"
+  die "display $DISPLAY accepts no connection"
 }
 
 # --- Windows
@@ -123,14 +139,14 @@ window_gone() { ! has_window "$@"; }
 # Waits for the window titled TITLE [of PID, which must not end meanwhile]; sets found_window.
 window_or_end() { has_window "$@" || { [ -n "${2:-}" ] && process_ended "$2"; }; }
 wait_window() {
-  wait_until "$gui_timeout" window_or_end "$@" || fail "no window titled '$1' appeared"
-  found_window="$(window_titled "$@")" || fail "process $2 ended without a window titled '$1'"
+  wait_until "$gui_timeout" window_or_end "$@" || die "no window titled '$1' appeared"
+  found_window="$(window_titled "$@")" || die "process $2 ended without a window titled '$1'"
 }
 
 # Gives WINDOW the X keyboard focus. Without a window manager nobody else does: Qt asks for it
 # when a window opens, but Wine leaves that to the window manager.
 focus_window() {
-  xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+  xdotool windowfocus --sync "$1" || die "could not focus window $1"
 }
 
 # Moves the pointer to X,Y of the screen and waits until it is there. (xdotool's own --sync
@@ -140,14 +156,14 @@ pointer_at() {
 }
 move_pointer() {
   xdotool mousemove "$1" "$2"
-  wait_until "$gui_timeout" pointer_at "$1" "$2" || fail "the pointer did not reach $1,$2"
+  wait_until "$gui_timeout" pointer_at "$1" "$2" || die "the pointer did not reach $1,$2"
 }
 
 # Clicks point X,Y of WINDOW. Without a window manager the X window is the bare client area, so
 # client coordinates are window coordinates.
 click_at() {
   local geometry left top
-  geometry="$(xdotool getwindowgeometry --shell "$1")" || fail "window $1 has gone"
+  geometry="$(xdotool getwindowgeometry --shell "$1")" || die "window $1 has gone"
   left="$(sed -n 's/^X=//p' <<<"$geometry")"
   top="$(sed -n 's/^Y=//p' <<<"$geometry")"
   move_pointer $((left + $2)) $((top + $3))
@@ -176,7 +192,7 @@ clipboard_is() { [ "$(clipboard_text)" = "$1" ]; }
 set_clipboard() {
   printf '%s' "$1" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
   gui_pids+=("$!")
-  wait_until "$gui_timeout" clipboard_is "$1" || fail "could not put '$1' on the clipboard"
+  wait_until "$gui_timeout" clipboard_is "$1" || die "could not put '$1' on the clipboard"
 }
 
 # --- Pictures
@@ -184,7 +200,7 @@ set_clipboard() {
 # Saves WINDOW, which must exist (on a vanished window import keeps the X server grabbed until
 # it is killed), as image file OUT.
 screenshot() {
-  timeout 30 import -window "$1" "$2" || fail "could not take a picture of window $1"
+  timeout 30 import -window "$1" "$2" || die "could not take a picture of window $1"
 }
 
 # The pixel signatures of the main window's controls NAME... in picture IMAGE, one a line.
@@ -215,7 +231,7 @@ button_signatures() {
 # (two pictures in a row alike).
 remember_buttons() {
   unfocused_looks="$(button_signatures)"
-  wait_until "$gui_timeout" buttons_settled || fail "the buttons never stopped changing"
+  wait_until "$gui_timeout" buttons_settled || die "the buttons never stopped changing"
 }
 buttons_settled() {
   local now
@@ -242,7 +258,7 @@ focus_shows() {
 focus_moves_to() {
   press "$1"
   wait_until "$gui_timeout" focus_shows "$2" ||
-    fail "after $1 the focus should be on $2, the buttons show it on: $focus_seen"
+    die "after $1 the focus should be on $2, the buttons show it on: $focus_seen"
 }
 
 # --- The main window
@@ -258,7 +274,7 @@ expected_code() {
     local serial
     serial="$("$gui_build_dir/wine-run.sh" cmd /c vol c: | tr -d '\r' |
       sed -n 's/.*Serial Number is \([0-9A-Fa-f]\{4\}\)-\([0-9A-Fa-f]\{4\}\).*/\1\2/p')"
-    [ ${#serial} -eq 8 ] || fail "no serial number in what vol printed"
+    [ ${#serial} -eq 8 ] || die "no serial number in what vol printed"
     serial="${serial^^}"
     echo "${serial:0:4}${serial:6:2}"
   fi
@@ -289,26 +305,26 @@ start_main_window() {
   local width
   width="$(xwininfo -id "$main_window" | sed -n 's/^ *Width: //p')"
   [ "$width" = "$gui_client_width" ] ||
-    fail "the window is $width pixels wide, not the client area's $gui_client_width"
+    die "the window is $width pixels wide, not the client area's $gui_client_width"
   focus_window "$main_window"
 }
 
 # Waits for the program to end by itself and expects exit status 0.
 expect_program_ends() {
   wait_exit "$program_pid"
-  [ "$exit_status" = 0 ] || fail "the program ended with status $exit_status"
+  [ "$exit_status" = 0 ] || die "the program ended with status $exit_status"
 }
 
 expect_program_runs() {
-  process_ended "$window_pid" && fail "the program has ended"
-  has_window "$gui_main_title" "$window_pid" || fail "the main window has gone"
+  process_ended "$window_pid" && die "the program has ended"
+  has_window "$gui_main_title" "$window_pid" || die "the main window has gone"
 }
 
 # --- Set-up
 
 trap gui_cleanup EXIT
 DISPLAY="$(cat "$gui_build_dir/session/display" 2>/dev/null)" ||
-  fail "no session display in $gui_build_dir/session (the session fixture starts it)"
+  die "no session display in $gui_build_dir/session (the session fixture starts it)"
 export DISPLAY
 # The program must take the X display: neither Wayland nor Qt's offscreen platform.
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM

@@ -16,7 +16,7 @@ program_pid="$started_pid"
 begin_case "the tree a screen reader reads"
 wait_a11y_window
 link_text="$(printf '%s\n' "${a11y_lines[@]}" | awk -F'\t' '$2 == "link" { print $3 }')"
-[ -n "$link_text" ] || fail "no link in the tree"
+[ -n "$link_text" ] || die "no link in the tree"
 expect_a11y label "Generador de Códigos:" "" "" ""
 expect_a11y text "Generador de Códigos:" SetFocus "$code" "Generador de Códigos:"
 for button in Copia Exit Print Salir; do expect_a11y "push button" "$button" Press,SetFocus "" ""; done
@@ -25,7 +25,7 @@ expect_a11y link "$link_text" Press "" ""
 begin_case "Copia pressed through AT-SPI"
 set_clipboard "(nothing copied)"
 a11y_press Copia
-wait_until "$gui_timeout" clipboard_is "$code" || fail "copied '$(clipboard_text)', not '$code'"
+wait_until "$gui_timeout" clipboard_is "$code" || die "copied '$(clipboard_text)', not '$code'"
 
 begin_case "Exit pressed through AT-SPI"
 a11y_press Exit

@@ -12,7 +12,7 @@ start_main_window "${program[@]}"
 begin_case "whole code as the window starts"
 set_clipboard "(nothing copied)"
 click_control "$main_window" Copia
-wait_until "$gui_timeout" clipboard_is "$code" || fail "copied '$(clipboard_text)', not '$code'"
+wait_until "$gui_timeout" clipboard_is "$code" || die "copied '$(clipboard_text)', not '$code'"
 
 # Each row: the keys pressed after a click into the edit box | the part of the code selected.
 selections=(
@@ -31,7 +31,7 @@ for row in "${selections[@]}"; do
   set_clipboard "(nothing copied)"
   click_control "$main_window" Copia
   wait_until "$gui_timeout" clipboard_is "${row#*|}" ||
-    fail "copied '$(clipboard_text)', not '${row#*|}'"
+    die "copied '$(clipboard_text)', not '${row#*|}'"
 done
 
 expect_program_runs

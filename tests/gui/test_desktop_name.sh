@@ -10,7 +10,7 @@ program=("$@")
 
 desktop_entry="$(dirname "$0")/../../resources/es.tavrel.Tavrel.desktop"
 startup_class="$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")"
-[ "$startup_class" = Tavrel ] || fail "the desktop entry's StartupWMClass is '$startup_class'"
+[ "$startup_class" = Tavrel ] || die "the desktop entry's StartupWMClass is '$startup_class'"
 
 start_main_window "${program[@]}"
 
@@ -20,12 +20,12 @@ property() { xprop -id "$main_window" "$1" | sed -n 's/^[^=]* = //p'; }
 begin_case "WM_CLASS"
 wm_class="$(property WM_CLASS)"
 [ "$wm_class" = "\"tavrel\", \"$startup_class\"" ] ||
-  fail "WM_CLASS is $wm_class, not \"tavrel\", \"$startup_class\""
+  die "WM_CLASS is $wm_class, not \"tavrel\", \"$startup_class\""
 
 begin_case "the caption, as both title properties carry it"
 for name in _NET_WM_NAME WM_NAME; do
   title="$(property "$name")"
-  [ "$title" = "\"$gui_main_title\"" ] || fail "$name is $title, not \"$gui_main_title\""
+  [ "$title" = "\"$gui_main_title\"" ] || die "$name is $title, not \"$gui_main_title\""
 done
 
 click_control "$main_window" Salir

@@ -42,15 +42,15 @@ for button in Broken Stopped; do
   wait_error_box "$probe_pid"
   box="$found_window"
   screenshot "$box" "$gui_build_dir/artifacts/error-box-$button.png"
-  has_window "Error probe" "$probe_pid" || fail "the probe's window went with the error"
-  wait_until "$gui_timeout" box_has_keyboard "$box" || fail "the box never got the keyboard"
+  has_window "Error probe" "$probe_pid" || die "the probe's window went with the error"
+  wait_until "$gui_timeout" box_has_keyboard "$box" || die "the box never got the keyboard"
   press Return
-  wait_until "$gui_timeout" error_box_gone "$probe_pid" || fail "Enter left the box open"
-  process_ended "$probe_pid" && fail "the probe ended with the box"
-  has_window "Error probe" "$probe_pid" || fail "the probe's window went with the box"
+  wait_until "$gui_timeout" error_box_gone "$probe_pid" || die "Enter left the box open"
+  process_ended "$probe_pid" && die "the probe ended with the box"
+  has_window "Error probe" "$probe_pid" || die "the probe's window went with the box"
 done
 
 begin_case "the window carries on after the errors"
 click_probe_button Close
 wait_exit "$probe_pid"
-[ "$exit_status" = 0 ] || fail "the probe ended with status $exit_status"
+[ "$exit_status" = 0 ] || die "the probe ended with status $exit_status"

@@ -22,12 +22,12 @@ click_at "$probe_window" 66 72
 wait_window Tavrel "$probe_pid"
 box_reads_message() { a11y_tree | cut -f3 | grep -qxF -- "$message"; }
 wait_until "$gui_timeout" box_reads_message ||
-  fail "no object of the box reads '$message':"$'\n'"$(a11y_tree | cut -f2,3)"
+  die "no object of the box reads '$message':"$'\n'"$(a11y_tree | cut -f2,3)"
 
 begin_case "the box is dismissed and the probe closed"
 focus_window "$(window_titled Tavrel "$probe_pid")"
 press Return
-wait_until "$gui_timeout" window_gone Tavrel "$probe_pid" || fail "Enter left the box open"
+wait_until "$gui_timeout" window_gone Tavrel "$probe_pid" || die "Enter left the box open"
 click_at "$probe_window" 298 36
 wait_exit "$probe_pid"
-[ "$exit_status" = 0 ] || fail "the probe ended with status $exit_status"
+[ "$exit_status" = 0 ] || die "the probe ended with status $exit_status"

@@ -24,12 +24,12 @@ focus_moves_to Tab Copia
 set_clipboard "(nothing copied)"
 press space
 wait_until "$gui_timeout" clipboard_is AB ||
-  fail "Copia copied '$(clipboard_text)', not the typed AB that replaced the whole text"
+  die "Copia copied '$(clipboard_text)', not the typed AB that replaced the whole text"
 
 begin_case "Enter presses the focused button"
 set_clipboard "(nothing copied)"
 press Return
-wait_until "$gui_timeout" clipboard_is AB || fail "Enter on Copia copied '$(clipboard_text)'"
+wait_until "$gui_timeout" clipboard_is AB || die "Enter on Copia copied '$(clipboard_text)'"
 
 begin_case "Shift+Tab walks the order backwards"
 focus_moves_to shift+Tab none
@@ -60,4 +60,4 @@ press Z shift+Home
 set_clipboard "(nothing copied)"
 click_control "$main_window" Copia
 wait_until "$gui_timeout" clipboard_is Z ||
-  fail "typing Z at start and selecting back to the start selected '$(clipboard_text)'"
+  die "typing Z at start and selecting back to the start selected '$(clipboard_text)'"

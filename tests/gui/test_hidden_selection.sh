@@ -29,6 +29,6 @@ begin_case "the two look alike"
 if [ "$with_selection" != "$without_selection" ]; then
   mkdir -p "$gui_build_dir/artifacts"
   cp "$gui_work/with-selection.png" "$gui_build_dir/artifacts/unfocused-selection.png"
-  fail "the edit box shows its selection while Copia has the focus" \
+  die "the edit box shows its selection while Copia has the focus" \
     "(picture: artifacts/unfocused-selection.png)"
 fi

@@ -25,11 +25,11 @@ run_probe() {  # case-name ENV...
   local shot="$artifacts/hidpi-$name.png"
   rm -f "$shot"
   env "$@" "$probe" 2 "$shot" >"$gui_work/probe.out" 2>"$gui_work/probe.log" ||
-    { cat "$gui_work/probe.out"; fail "the probe found faults"; }
+    { cat "$gui_work/probe.out"; die "the probe found faults"; }
   cat "$gui_work/probe.out"
   # The window's client area is 488x188 logical pixels: the picture has twice that.
   [ "$(identify -format '%wx%h' "$shot")" = 976x376 ] ||
-    fail "the screenshot is $(identify -format '%wx%h' "$shot"), not 976x376"
+    die "the screenshot is $(identify -format '%wx%h' "$shot"), not 976x376"
 }
 
 begin_case "QT_SCALE_FACTOR=2"

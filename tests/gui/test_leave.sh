@@ -10,5 +10,5 @@ for button in Exit Salir; do
   start_main_window "${program[@]}"
   click_control "$main_window" "$button"
   expect_program_ends
-  window_gone "$gui_main_title" || fail "a window titled '$gui_main_title' is still there"
+  window_gone "$gui_main_title" || die "a window titled '$gui_main_title' is still there"
 done

@@ -27,7 +27,7 @@ opener_environment=(
 begin_case "clicking the link opens $address"
 start_main_window env "${opener_environment[@]}" "${program[@]}"
 click_control "$main_window" Link
-wait_until "$gui_timeout" test -f "$gui_work/opened" || fail "nothing was opened"
+wait_until "$gui_timeout" test -f "$gui_work/opened" || die "nothing was opened"
 opened="$(cat "$gui_work/opened")"
 accepted=("$address")
 # Wine hands the address on in its canonical form, where an empty path is written "/".
@@ -36,6 +36,6 @@ if [ "$gui_platform" = win32 ] && [[ "$address" =~ ^https?://[^/?#]+$ ]]; then
 fi
 for candidate in "${accepted[@]}"; do
   [ "$opened" = "$candidate" ] && break
-  [ "$candidate" = "${accepted[-1]}" ] && fail "opened '$opened', not '$address'"
+  [ "$candidate" = "${accepted[-1]}" ] && die "opened '$opened', not '$address'"
 done
 expect_program_runs

@@ -20,7 +20,7 @@ job_text() { pdftotext -layout "$(h document "$1")" - | tr -s ' ' | sed 's/^ //;
 jobs_completed() { [ "$(h jobs | cut -d' ' -f2 | tr '\n' ' ')" = "$1" ]; }
 press_print_and_wait() {  # expected job states after the press, e.g. "completed completed "
   click_control "$main_window" Print
-  wait_until "$gui_timeout" jobs_completed "$1" || fail "jobs: $(h jobs | tr '\n' ';')"
+  wait_until "$gui_timeout" jobs_completed "$1" || die "jobs: $(h jobs | tr '\n' ';')"
 }
 expect_job_lines() {  # JOB LINE...
   local job="$1"
@@ -28,19 +28,19 @@ expect_job_lines() {  # JOB LINE...
   local want got
   want="$(printf '%s\n' "$@" | tr -s ' ')"
   got="$(job_text "$job")"
-  [ "$got" = "$want" ] || fail "job $job reads:"$'\n'"$got"$'\n'"instead of:"$'\n'"$want"
+  [ "$got" = "$want" ] || die "job $job reads:"$'\n'"$got"$'\n'"instead of:"$'\n'"$want"
 }
 # Dismisses the error box the program shows, which must be captioned with its title.
 expect_error_box() {
   wait_error_box "$window_pid"
   [ "$gui_platform" = win32 ] || focus_window "$found_window"
   press Return
-  wait_until "$gui_timeout" error_box_gone "$window_pid" || fail "Enter left the box open"
+  wait_until "$gui_timeout" error_box_gone "$window_pid" || die "Enter left the box open"
   expect_program_runs
 }
 
 mapfile -t report < <("${program[@]}" --report | tr -d '\r')
-[ "${#report[@]}" = 4 ] || fail "--report printed ${#report[@]} lines"
+[ "${#report[@]}" = 4 ] || die "--report printed ${#report[@]} lines"
 
 begin_case "Print prints the report"
 h reset
@@ -51,7 +51,7 @@ expect_job_lines "$job" "${report[@]}"
 
 begin_case "a second press makes a second job"
 press_print_and_wait "completed completed "
-[ "$(h outputs | wc -l)" = 2 ] || fail "the queue produced $(h outputs | wc -l) outputs, not 2"
+[ "$(h outputs | wc -l)" = 2 ] || die "the queue produced $(h outputs | wc -l) outputs, not 2"
 
 # The Linux program's text is UTF-8 throughout: letters of any script come back from the box as
 # entered (a code page would turn the Greek letter into "?"). They are pasted: xdotool types
@@ -80,8 +80,8 @@ for fault in remove-default reject; do
   click_control "$main_window" Print
   expect_error_box
   h wait-idle 60
-  [ -z "$(h jobs)" ] || fail "a job was queued: $(h jobs | tr '\n' ';')"
-  [ -z "$(h outputs)" ] || fail "a page was printed"
+  [ -z "$(h jobs)" ] || die "a job was queued: $(h jobs | tr '\n' ';')"
+  [ -z "$(h outputs)" ] || die "a page was printed"
 done
 
 begin_case "a stopped queue takes the job and prints it once restarted"
@@ -89,11 +89,11 @@ h reset
 h disable
 click_control "$main_window" Print
 job_pending() { [ "$(h jobs | cut -d' ' -f2 | tr '\n' ' ')" = "pending " ]; }
-wait_until "$gui_timeout" job_pending || fail "jobs: $(h jobs | tr '\n' ';')"
-has_error_box "$window_pid" && fail "Print showed an error box for a stopped queue"
-[ -z "$(h outputs)" ] || fail "the stopped queue printed"
+wait_until "$gui_timeout" job_pending || die "jobs: $(h jobs | tr '\n' ';')"
+has_error_box "$window_pid" && die "Print showed an error box for a stopped queue"
+[ -z "$(h outputs)" ] || die "the stopped queue printed"
 h enable
-wait_until "$gui_timeout" jobs_completed "completed " || fail "jobs: $(h jobs | tr '\n' ';')"
+wait_until "$gui_timeout" jobs_completed "completed " || die "jobs: $(h jobs | tr '\n' ';')"
 expect_job_lines "$(h jobs | cut -d' ' -f1)" "${report[@]:0:3}" "Finger  Print: $edited"
 
 begin_case "the window still works"

@@ -20,7 +20,7 @@ for fault in missing damaged; do
   wait_window Tavrel "$window_pid"
   focus_window "$found_window"
   press Return
-  wait_until "$gui_timeout" window_gone Tavrel "$window_pid" || fail "Enter left the box open"
+  wait_until "$gui_timeout" window_gone Tavrel "$window_pid" || die "Enter left the box open"
   expect_program_runs
   click_control "$main_window" Exit
   expect_program_ends

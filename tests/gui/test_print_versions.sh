@@ -53,7 +53,7 @@ for entry in "${versions[@]}"; do
   set_version "$setting"
   h reset
   line3="$("${program[@]}" --report | tr -d '\r' | sed -n 3p | tr -s ' ')"
-  [ "$line3" = "OS Name: Microsoft $name" ] || fail "--report's line 3 reads '$line3'"
+  [ "$line3" = "OS Name: Microsoft $name" ] || die "--report's line 3 reads '$line3'"
 
   probe_out="$("$wine_run" "$spool_probe" gdi 2>&1 | tr -d '\r')" && probe_ok=1 || probe_ok=""
   h wait-idle 60
@@ -63,17 +63,17 @@ for entry in "${versions[@]}"; do
   click_control "$main_window" Print
   if [ -n "$probe_ok" ]; then
     wait_until "$gui_timeout" jobs_are "completed completed " ||
-      fail "jobs: $(h jobs | tr '\n' ';') (the spool probe printed)"
+      die "jobs: $(h jobs | tr '\n' ';') (the spool probe printed)"
     job="$(h jobs | cut -d' ' -f1 | tail -n 1)"
     got="$(job_text "$job" | sed -n 3p)"
-    [ "$got" = "OS Name: Microsoft $name" ] || fail "the page's line 3 reads '$got'"
+    [ "$got" = "OS Name: Microsoft $name" ] || die "the page's line 3 reads '$got'"
   else
     # The program must say it failed: its error box, and nothing queued.
     wait_error_box "$window_pid"
     press Return
-    wait_until "$gui_timeout" error_box_gone "$window_pid" || fail "Enter left the box open"
+    wait_until "$gui_timeout" error_box_gone "$window_pid" || die "Enter left the box open"
     h wait-idle 60
-    [ "$(h jobs | wc -l)" = "$probe_jobs" ] || fail "a job was queued: $(h jobs | tr '\n' ';')"
+    [ "$(h jobs | wc -l)" = "$probe_jobs" ] || die "a job was queued: $(h jobs | tr '\n' ';')"
     call="${probe_out##*failed at }"
     read -r _ result error <<<"$(grep "^$call " <<<"$probe_out" || echo "- ? ?")"
     limits+=("$setting: $call fails in the spool probe too (returns $result, error $error); the program shows its error box")

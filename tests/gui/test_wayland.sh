@@ -28,9 +28,9 @@ if sys.argv[1] == "silent":
         time.sleep(60)
 '
 /usr/bin/python3 -c "$socket_script" gone "$XDG_RUNTIME_DIR/tavrel-gone" ||
-  fail "could not leave a socket behind"
+  die "could not leave a socket behind"
 start_process silent-compositor /usr/bin/python3 -c "$socket_script" silent "$gui_work/silent.sock"
-wait_until "$gui_timeout" test -S "$gui_work/silent.sock" || fail "the silent listener made no socket"
+wait_until "$gui_timeout" test -S "$gui_work/silent.sock" || die "the silent listener made no socket"
 
 # Each row: what WAYLAND_DISPLAY names | why no compositor answers there.
 stale=(
@@ -46,9 +46,10 @@ run_captured() {
   run_err="$(cat "$gui_work/run.err")"
 }
 expect_no_display_note() {
-  [ "$run_status" = 0 ] || fail "the program ended with status $run_status: $run_err"
-  [ "$run_out" = "$code" ] || fail "the program printed: $run_out"
-  [ "$run_err" = "$no_display_note" ] || fail "the program's messages: $run_err"
+  [ "$run_status" = 0 ] || die "the program ended with status $run_status: $run_err"
+  # Standard output carries the code alone; the note goes to standard error.
+  [ "$run_out" = "$code" ] || die "the program printed: $run_out"
+  [ "$run_err" = "$no_display_note" ] || die "the program said on standard error: $run_err"
 }
 
 for row in "${stale[@]}"; do
@@ -60,7 +61,7 @@ for row in "${stale[@]}"; do
   begin_case "WAYLAND_DISPLAY with a working X display, ${row#*|}"
   start_main_window env WAYLAND_DISPLAY="$wayland_display" "${program[@]}"
   # The window went straight to X: Qt was not left to try the dead compositor first.
-  ! grep -qi wayland "$gui_work/program.log" || fail "the program tried Wayland: $(cat "$gui_work/program.log")"
+  ! grep -qi wayland "$gui_work/program.log" || die "the program tried Wayland: $(cat "$gui_work/program.log")"
   click_control "$main_window" Salir
   expect_program_ends
 done
@@ -83,7 +84,7 @@ weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-confi
 weston_pid=$!
 gui_pids+=("$weston_pid")
 wait_until "$gui_timeout" test -S "$XDG_RUNTIME_DIR/$socket" ||
-  fail "weston made no socket (see weston.log)"
+  die "weston made no socket (see weston.log)"
 # Its shell helpers are its children, stopped by id before it.
 shell_helpers() { ps -o pid= --ppid "$weston_pid"; }
 has_shell_helpers() { [ -n "$(shell_helpers)" ]; }
@@ -101,19 +102,19 @@ mapped() {
   grep -q 'xdg_toplevel@[0-9]*\.set_title("Generador de Códigos")' "$gui_work/wayland-protocol.txt" &&
     grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$gui_work/wayland-protocol.txt"
 }
-wait_until "$gui_timeout" mapped || fail "no titled Wayland toplevel with a buffer in the protocol log"
+wait_until "$gui_timeout" mapped || die "no titled Wayland toplevel with a buffer in the protocol log"
 expect_a11y text "Generador de Códigos:" SetFocus "$code" "Generador de Códigos:"
 
 begin_case "the application id names the desktop entry"
 desktop_entry="$(dirname "$0")/../../resources/es.tavrel.Tavrel.desktop"
 app_id="$(basename "$desktop_entry" .desktop)"
-[ -f "$desktop_entry" ] || fail "no desktop entry at $desktop_entry"
+[ -f "$desktop_entry" ] || die "no desktop entry at $desktop_entry"
 app_ids="$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\(.*\)").*/\1/p' "$gui_work/wayland-protocol.txt" |
   sort -u)"
-[ "$app_ids" = "$app_id" ] || fail "the toplevel's application id is '$app_ids', not '$app_id'"
+[ "$app_ids" = "$app_id" ] || die "the toplevel's application id is '$app_ids', not '$app_id'"
 titles="$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_title("\(.*\)").*/\1/p' "$gui_work/wayland-protocol.txt" |
   sort -u)"
-[ "$titles" = "$gui_main_title" ] || fail "the toplevel was titled: $titles"
+[ "$titles" = "$gui_main_title" ] || die "the toplevel was titled: $titles"
 
 begin_case "Exit pressed through AT-SPI"
 a11y_press Exit

@@ -11,12 +11,12 @@ shown_code() {
   set_clipboard "(nothing copied)"
   click_control "$main_window" Copia
   wait_until "$gui_timeout" clipboard_is "$1" ||
-    fail "the window shows '$(clipboard_text)', expected '$1'"
+    die "the window shows '$(clipboard_text)', expected '$1'"
 }
 
 begin_case "title and machine code"
 code="$(expected_code "${program[@]}")"
-[[ "$code" =~ ^[0-9A-F]{6}$ ]] || fail "the program computes '$code', not a machine code"
+[[ "$code" =~ ^[0-9A-F]{6}$ ]] || die "the program computes '$code', not a machine code"
 start_main_window "${program[@]}"
 mkdir -p "$gui_build_dir/artifacts"
 screenshot "$main_window" "$gui_build_dir/artifacts/main-window.png"

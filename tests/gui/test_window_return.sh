@@ -40,13 +40,13 @@ for row in "${returns[@]}"; do
     # Qt learns that its window has gone to the background a moment later; the box then hides
     # its selection.
     wait_until "$gui_timeout" edit_looks_unfocused ||
-      fail "with another window focused the edit box still shows its selection or caret"
+      die "with another window focused the edit box still shows its selection or caret"
     focus_window "$main_window"
   fi
   set_clipboard "(nothing copied)"
   click_control "$main_window" Copia
   wait_until "$gui_timeout" clipboard_is "${row#*|}" ||
-    fail "Copia copied '$(clipboard_text)', not '${row#*|}'"
+    die "Copia copied '$(clipboard_text)', not '${row#*|}'"
 done
 
 expect_program_runs

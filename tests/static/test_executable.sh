@@ -7,13 +7,9 @@ objdump="$1"
 program="$2"
 width="$3"
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
-headers="$("$objdump" -p "$program")" || { echo "FAIL: $objdump cannot read $program" >&2; exit 1; }
+headers="$("$objdump" -p "$program")" || die "$objdump cannot read $program"
 case "$width" in
   32) format=pei-i386 magic=010b ;;
   64) format=pei-x86-64 magic=020b ;;
@@ -28,9 +24,16 @@ grep -Eq "^Subsystem[[:space:]]+0+2[[:space:]]+\(Windows GUI\)" <<<"$headers" ||
 # user's machine. (advapi32.dll: the stack protector's start-up draws its guard value there.)
 system_dlls="advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll"
 system_dlls+=" version.dll"
+imported="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]')"
 while read -r dll; do
-  [[ " $system_dlls " == *" ${dll,,} "* ]] || fail "imports $dll, which is not part of Windows"
-done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+  [ -z "$dll" ] || [[ " $system_dlls " == *" $dll "* ]] || fail "imports $dll, which is not part of Windows"
+done <<<"$imported"
+# The DLLs the program cannot do without (the system, its window, its drawing); without this an
+# import table objdump did not read at all passed the check above. (Seen failing against an
+# objdump whose "DLL Name:" lines were spelt differently.)
+for dll in kernel32.dll user32.dll gdi32.dll; do
+  grep -qx "$dll" <<<"$imported" || fail "does not import $dll (imports: ${imported//$'\n'/ })"
+done
 
 # Protections the loader applies when the header asks for them: a randomised load address
 # (DYNAMIC_BASE), no execution from data pages (NX_COMPAT) and, for a 64-bit program, an address
@@ -47,6 +50,6 @@ done
 # -fstack-protector-strong.)
 grep -qaF 'stack smashing detected' "$program" || fail "no stack protector handler linked in"
 
-[ "$failures" = 0 ] && echo "ok: $program is a $width-bit Windows GUI program needing only Windows'" \
+[ "$failures" = 0 ] && ok "$program is a $width-bit Windows GUI program needing only Windows'" \
   "DLLs, with ASLR, DEP and stack protection"
-[ "$failures" = 0 ]
+finish

@@ -9,7 +9,7 @@ objdump="$1"
 program="$2"
 lists="$3"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 # objdump -p lists each DLL ("DLL Name: KERNEL32.dll") and under it one line an import: address,
 # hint and name, or address and ordinal alone for an import by number.
@@ -19,8 +19,8 @@ imports="$("$objdump" -p "$program" | awk '
   inside && /DLL Name:/ { dll = tolower($3); next }
   inside && dll != "" && /^\t[0-9a-f]+\t/ { print dll, ($3 == "" ? "#" $2 : $3) }')"
 # A table read wrongly would pass anything: the program surely calls into both of these.
-grep -q '^kernel32\.dll ' <<<"$imports" || fail "no imports of kernel32.dll read from $program"
-grep -q '^user32\.dll ' <<<"$imports" || fail "no imports of user32.dll read from $program"
+grep -q '^kernel32\.dll ' <<<"$imports" || die "no imports of kernel32.dll read from $program"
+grep -q '^user32\.dll ' <<<"$imports" || die "no imports of user32.dll read from $program"
 
 missing=()
 checked=0
@@ -38,6 +38,6 @@ done <<<"$imports"
 
 if [ "${#missing[@]}" -gt 0 ]; then
   printf 'not exported by Windows XP: %s\n' "${missing[@]}" >&2
-  fail "${#missing[@]} of the $checked imports of $program are missing on Windows XP"
+  die "${#missing[@]} of the $checked imports of $program are missing on Windows XP"
 fi
 echo "all $checked imports of $program are exported by Windows XP's DLLs"

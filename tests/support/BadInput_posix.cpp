@@ -9,15 +9,6 @@
 
 namespace tavrel::test {
 
-std::optional<std::string> GetVariable(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-void SetVariable(const std::string& name, const std::optional<std::string>& value) {
-  value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-}
-
 std::vector<WindirCase> WindirCases() {
   // The code of the root directory's volume, whatever this machine's is.
   const std::string root = FingerprintFromSerial(platform::VolumeSerial("/"));

@@ -23,20 +23,6 @@ struct KeyCloser {
 
 }  // namespace
 
-std::optional<std::string> GetVariable(const std::string& name) {
-  const DWORD size = ::GetEnvironmentVariableA(name.c_str(), nullptr, 0);
-  if (size == 0)
-    return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
-                                                      : std::optional<std::string>(std::string());
-  std::vector<char> buffer(size);
-  const DWORD length = ::GetEnvironmentVariableA(name.c_str(), buffer.data(), size);
-  return std::string(buffer.data(), length < size ? length : 0);
-}
-
-void SetVariable(const std::string& name, const std::optional<std::string>& value) {
-  ::SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
-}
-
 std::vector<WindirCase> WindirCases() {
   // The drives of support/wine-volumes.sh: C: 0A1B2C3D, D: 00C0FFEE, F: FEDC0012.
   // The longest value the system takes: 32 767 characters with the terminating zero. (Wine 8

@@ -1,10 +1,33 @@
-# Checks for test scripts that report every fault before they end: ok and fail print a line each,
-# fail counts in $failures, and the script ends with `[ "$failures" = 0 ]` or the like.
-failures=0
+# The verbs every shell test uses: ok and fail report one check each (fail counts it and goes on),
+# die stops the script at once, finish ends it with status 1 when any check failed.
+# Source it from a test script; set check_case to name the case under way in every message, and
+# define check_on_die to add what helps (logs, say) before die ends the script.
+: "${failures:=0}"  # kept when a second script sources this one too
+: "${check_case:=}"
+
+ok() { echo "ok   ${check_case:+($check_case) }$*"; }
+
+# fail MESSAGE: one check failed; the script goes on to the next.
 fail() {
-  echo "FAIL $*"
+  echo "FAIL ${check_case:+($check_case) }$*"
   failures=$((failures + 1))
 }
-ok() { echo "ok   $*"; }
+
+# die MESSAGE: something went wrong that the rest of the script cannot outlive.
+die() {
+  echo "FAIL ${check_case:+($check_case) }$*" >&2
+  if declare -F check_on_die >/dev/null; then check_on_die >&2 || true; fi
+  exit 1
+}
+
 # indent: quotes its input under a failure message.
 indent() { sed 's/^/  | /'; }
+
+# finish: the script's end; its status says whether every check passed.
+finish() {
+  if [ "$failures" -eq 0 ]; then
+    exit 0
+  fi
+  echo "$failures check(s) failed"
+  exit 1
+}
