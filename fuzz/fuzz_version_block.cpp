@@ -46,8 +46,12 @@ std::string SwapAsciiCase(std::string_view text) {
 
 std::optional<std::string> Ask(const std::vector<std::uint8_t>& block, std::string_view path) {
   auto answer = ReadVersionValue(block, path);
-  // An answer is bytes of the block: a text value takes one byte for each 16-bit unit.
-  if (answer) Require(answer->size() <= block.size(), "an answer is no longer than its block");
+  // An answer comes from the block's bytes: a binary value is some of them, and a text value is
+  // UTF-8 of at most three bytes for each 16-bit unit (a character of the basic plane, or U+FFFD
+  // for a lone surrogate; a pair takes four bytes for its two units).
+  if (answer)
+    Require(answer->size() <= block.size() + block.size() / 2,
+            "an answer is no longer than its block's text can be");
   static_cast<void>(VersionText(answer));
   return answer;
 }
