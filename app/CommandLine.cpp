@@ -1,7 +1,7 @@
 // The program's command line.
 #include "app/CommandLine.h"
 
-#include "platform/Text.h"
+#include "platform/base/Text.h"
 
 namespace tavrel {
 

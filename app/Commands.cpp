@@ -3,12 +3,11 @@
 
 #include "exeinfo/ExeInfo.h"
 #include "fingerprint/Fingerprint.h"
-#include "platform/Volume.h"
-#include "platform/VersionBlock.h"
-#include "platform/VersionInfo.h"
-#include "platform/Application.h"
-#include "platform/System.h"
-#include "platform/Text.h"
+#include "platform/base/Text.h"
+#include "platform/formats/VersionBlock.h"
+#include "platform/os/System.h"
+#include "platform/os/VersionInfo.h"
+#include "platform/os/Volume.h"
 #include "ui/Report.h"
 
 #include <cstring>
@@ -46,7 +45,7 @@ std::string FolderProblemText(const platform::VolumeDetails& volume) {
 
 // The file version of the fixed part of the program's version resource, "1.0.0.12".
 std::string FileVersion() {
-  const std::string path = platform::Application().ExeName();
+  const std::string path = platform::ExecutablePath();
   const std::uint32_t size = platform::FileVersionInfoSize(path);
   if (size == 0) return "(no version information)";
   auto block = platform::FileVersionInfo(path, size);

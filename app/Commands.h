@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "platform/Volume.h"
+#include "platform/os/Volume.h"
 
 #include <string>
 

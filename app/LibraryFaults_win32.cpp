@@ -5,7 +5,7 @@
 // tavrel_core: a test program linking the library's own would get duplicate definitions. The
 // library defines all its __throw_* helpers in one object file; should a later change make it
 // need one not defined here, that object comes along and the link fails, naming the duplicates.
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 
 #include <bits/functexcept.h>
 

@@ -2,10 +2,10 @@
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "fingerprint/Fingerprint.h"
-#include "platform/Application.h"
-#include "platform/Console.h"
-#include "platform/System.h"
-#include "platform/Text.h"
+#include "platform/base/Text.h"
+#include "platform/forms/Application.h"
+#include "platform/os/Console.h"
+#include "platform/os/System.h"
 #include "ui/Form1.h"
 
 #include <cerrno>

@@ -11,7 +11,7 @@ foreach(file IN LISTS FILES)
   math(EXPR index "${index} + 1")
 endforeach()
 file(WRITE ${OUTPUT} "// Generated from the stored form descriptions; do not edit.
-#include \"platform/Resources.h\"
+#include \"platform/os/Resources.h\"
 
 #include <string_view>
 #include <utility>

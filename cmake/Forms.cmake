@@ -18,6 +18,7 @@ function(tavrel_add_forms)
     execute_process(COMMAND ${CMAKE_COMMAND} -DOUTPUT=${generated}/FormDescriptions.cpp
                             "-DFILES=${ARGN}" -P ${CMAKE_SOURCE_DIR}/cmake/EmbedForms.cmake
                     COMMAND_ERROR_IS_FATAL ANY)
-    target_sources(tavrel_core PRIVATE ${generated}/FormDescriptions.cpp)
+    # The system's services answer for built-in data, as the resources do on Windows.
+    target_sources(tavrel_os PRIVATE ${generated}/FormDescriptions.cpp)
   endif()
 endfunction()

@@ -2,10 +2,9 @@
 #include "exeinfo/ExeInfo.h"
 
 #include "exeinfo/OsName.h"
-#include "exeinfo/OsRelease.h"
-#include "platform/Application.h"
-#include "platform/System.h"
-#include "platform/VersionInfo.h"
+#include "platform/formats/OsRelease.h"
+#include "platform/os/System.h"
+#include "platform/os/VersionInfo.h"
 
 #include <array>
 #include <memory>
@@ -49,7 +48,7 @@ void TExeInfo::ReadVersionInfo() {
       {"ProductVersion", &productVersion_},
       {"Comments", &comments_},
   }};
-  const std::string path = platform::Application().ExeName();
+  const std::string path = platform::ExecutablePath();
   const std::uint32_t size = platform::FileVersionInfoSize(path);
   if (size == 0) return;
   std::vector<std::uint8_t> block = platform::FileVersionInfo(path, size);

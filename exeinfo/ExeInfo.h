@@ -1,7 +1,7 @@
 // The information component: the program's version strings and live facts about the computer.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/forms/Component.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Pure rules of the information component: the name of the running system, and directory text.
 #include "exeinfo/OsName.h"
 
-#include "platform/Text.h"
+#include "platform/base/Text.h"
 
 namespace tavrel {
 namespace {

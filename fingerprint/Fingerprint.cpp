@@ -1,7 +1,7 @@
 // The machine code: formatting of the volume serial and the wiring to the platform.
 #include "fingerprint/Fingerprint.h"
 
-#include "platform/Volume.h"
+#include "platform/os/Volume.h"
 
 namespace tavrel {
 

@@ -1,7 +1,7 @@
 // Fuzz target for the stored-form description reader and the code page 1252 conversions it
 // uses. The input is the text of a description.
-#include "platform/Description.h"
-#include "platform/Text.h"
+#include "platform/formats/Description.h"
+#include "platform/base/Text.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fuzz target for the mount table reader: /proc/self/mountinfo lines carry mount points and
 // sources that any user can name. The input is mountinfo text; its first line, if it starts with
 // "/", is also the path whose mount is looked up.
-#include "platform/posix/Mounts.h"
+#include "platform/formats/Mounts.h"
 
 #include <cstdint>
 #include <cstdio>

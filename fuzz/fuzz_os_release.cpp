@@ -1,8 +1,8 @@
 // Fuzz target for the os-release reader and the system name made from it. The input is the
 // text of an os-release file.
 #include "exeinfo/OsName.h"
-#include "exeinfo/OsRelease.h"
-#include "platform/Text.h"
+#include "platform/base/Text.h"
+#include "platform/formats/OsRelease.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Carries the program's version block in the ELF section ".tavrel.version", where the Linux
-// version services (platform/posix/VersionInfo.cpp) find it in the executable file.
+// version services (platform/os/linux/VersionInfo.cpp) find it in the executable file.
 // Nothing refers to the array: `used` keeps the compiler and `retain` the linker from
 // dropping it.
 [[gnu::used, gnu::retain,

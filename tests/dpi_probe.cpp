@@ -1,8 +1,8 @@
 // Windows test program: opens the main window and checks, with the system's own measures, that
 // every control is scaled to the display's DPI and that no text is cut off. Exits non-zero on a
 // fault, naming it. Usage: dpi_probe EXPECTED_DPI
-#include "platform/Application.h"
-#include "platform/win32/WideText.h"
+#include "platform/forms/Application.h"
+#include "platform/os/win32/WideText.h"
 #include "ui/Form1.h"
 
 #include <windows.h>

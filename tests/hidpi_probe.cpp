@@ -2,7 +2,7 @@
 // display's scale every control keeps its designed place and size in logical pixels, is drawn
 // at the expected device-pixel ratio, and that no text is cut off. Saves a screenshot of the
 // window. Exits non-zero on a fault, naming it. Usage: hidpi_probe EXPECTED_RATIO SCREENSHOT.png
-#include "platform/Application.h"
+#include "platform/forms/Application.h"
 #include "ui/Form1.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Windows test program: opens the main window and prints what Windows' accessibility (MSAA)
 // reports for it and each of its controls, as a screen reader reads them: one line each of
 // role, name, value and default action, separated by tabs, in UTF-8. Usage: msaa_probe
-#include "platform/Application.h"
+#include "platform/forms/Application.h"
 #include "ui/Form1.h"
 
 #include <windows.h>

@@ -3,9 +3,9 @@
 // The platform's rules and expectations come from tests/support/BadInput_<platform>.cpp.
 #include "data/VersionFixtures.h"
 #include "fingerprint/Fingerprint.h"
-#include "platform/System.h"
-#include "platform/VersionBlock.h"
-#include "platform/Volume.h"
+#include "platform/formats/VersionBlock.h"
+#include "platform/os/System.h"
+#include "platform/os/Volume.h"
 #include "tests/support/BadInput.h"
 
 #include <gtest/gtest.h>

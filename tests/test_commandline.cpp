@@ -3,7 +3,7 @@
 #include "app/Commands.h"
 #include "exeinfo/ExeInfo.h"
 #include "fingerprint/Fingerprint.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <gtest/gtest.h>
 

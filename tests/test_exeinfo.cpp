@@ -2,8 +2,8 @@
 #include "exeinfo/ExeInfo.h"
 
 #include "BuildSettings.h"
-#include "platform/System.h"
-#include "platform/Text.h"
+#include "platform/base/Text.h"
+#include "platform/os/System.h"
 
 #include <gtest/gtest.h>
 

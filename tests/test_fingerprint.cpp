@@ -1,6 +1,6 @@
 // Tests of the machine code: its formatting, and the real volume query of the running system.
 #include "fingerprint/Fingerprint.h"
-#include "platform/Volume.h"
+#include "platform/os/Volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
-// Tests of the component and form framework: descriptions, loading, focus order, error text.
-#include "platform/Application.h"
-#include "platform/Description.h"
-#include "platform/Resources.h"
-#include "platform/Text.h"
+// Tests of the component and form framework on the null window backend: descriptions, loading,
+// focus order, error text.
+#include "platform/forms/Application.h"
+#include "platform/base/Text.h"
+#include "platform/formats/Description.h"
+#include "platform/forms/null/NullBackend.h"
+#include "platform/os/Resources.h"
 #include "ui/Form1.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +227,54 @@ TEST_F(FormLoading, CreatesComponentsThenRunsTheCreationHandler) {
   button->Click();
   EXPECT_EQ(form.clicks, 1);
   EXPECT_EQ(std::get<std::string>(button->GetProperty("OnClick")), "Clicked");
+}
+
+// Each window and control is made once every stored property of it has been read: one bounds and
+// one font call each, with the final values, whatever order and number of lines set them.
+// (Against a loader that made each control before reading its properties: up to five bounds and
+// four font calls each.)
+TEST_F(FormLoading, MakesEachControlOnceWithItsStoredProperties) {
+  ClearNullPeers();
+  TTestForm& form = NewForm();
+  form.LoadDescription(
+      "object Test: TTestForm\n  Left = 1\n  Top = 2\n  Width = 300\n  Height = 200\n"
+      "  Font.Name = \"Arial\"\n  Font.Height = -12\n  Caption = \"T\"\n"
+      "object L: TLabel\n  Left = 8\n  Top = 9\n  Width = 100\n  Height = 16\n"
+      "  Font.Height = -13\n  Font.Style = [fsBold]\n  Font.Name = \"Courier New\"\n"
+      "  Caption = \"Code:\"\n"
+      "object Edit1: TEdit\n  Font.Height = -20\n  Left = 8\n  Top = 30\n  Width = 80\n"
+      "  Height = 24\n  Text = \"N/A\"\n"
+      "object B: TButton\n  Left = 100\n  Top = 30\n  Width = 75\n  Height = 25\n",
+      "test");
+  struct Expected {
+    const char* kind;
+    Bounds bounds;
+    const char* face;
+    int height;
+    bool bold;
+    const char* text;
+  };
+  const Expected expected[] = {
+      {"form", {1, 2, 300, 200}, "Arial", -12, false, "T"},
+      {"label", {8, 9, 100, 16}, "Courier New", -13, true, "Code:"},
+      {"edit", {8, 30, 80, 24}, "Arial", -20, false, "N/A"},  // the form's face
+      {"button", {100, 30, 75, 25}, "Arial", -12, false, ""},
+  };
+  const auto& peers = NullPeers();
+  ASSERT_EQ(peers.size(), std::size(expected));
+  for (std::size_t i = 0; i < peers.size(); ++i) {
+    const auto& peer = *peers[i];
+    const auto& want = expected[i];
+    SCOPED_TRACE(want.kind);
+    EXPECT_EQ(peer.kind, want.kind);
+    EXPECT_EQ(peer.boundsCalls, 1);
+    EXPECT_EQ(peer.fontCalls, 1);
+    EXPECT_EQ(peer.bounds, want.bounds);
+    EXPECT_EQ(peer.font.name, want.face);
+    EXPECT_EQ(peer.font.height, want.height);
+    EXPECT_EQ(peer.font.bold, want.bold);
+    EXPECT_EQ(peer.text, want.text);
+  }
 }
 
 TEST_F(FormLoading, RejectsFaultsWithTheirLine) {

@@ -1,8 +1,9 @@
 // The module loader's rules: which folders modules come from, which modules are refused, and
 // what the user is told.
-#include "platform/Error.h"
-#include "platform/Module.h"
-#include "platform/posix/ModuleLoader.h"
+#include "platform/base/Error.h"
+#include "platform/forms/module/WindowModule.h"
+#include "platform/os/Module.h"
+#include "platform/os/linux/ModuleLoader.h"
 
 #include <gtest/gtest.h>
 #include <link.h>

@@ -1,9 +1,9 @@
 // Tests of the os-release reader and the Linux system's name made from it, on fixture files.
 #include "exeinfo/ExeInfo.h"
 #include "exeinfo/OsName.h"
-#include "exeinfo/OsRelease.h"
-#include "platform/System.h"
-#include "platform/posix/TextFile.h"
+#include "platform/formats/OsRelease.h"
+#include "platform/os/System.h"
+#include "platform/os/linux/TextFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The printer object's job state and messages, over a device of the test's own that records
 // what it is asked and answers as each case tells it.
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 #include "platform/print/Device.h"
 #include "platform/print/Printer.h"
 

@@ -1,7 +1,7 @@
 // Tests of the pure rules over system answers: Windows version names, directory text and
 // computer names.
 #include "exeinfo/OsName.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <gtest/gtest.h>
 

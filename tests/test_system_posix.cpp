@@ -1,7 +1,7 @@
 // Tests of the Linux system services against the running system.
 #include "exeinfo/OsName.h"
-#include "platform/System.h"
-#include "platform/VersionInfo.h"
+#include "platform/os/System.h"
+#include "platform/os/VersionInfo.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

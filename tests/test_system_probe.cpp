@@ -2,7 +2,7 @@
 // renames the computer, and prints what it found.
 // Usage: tavrel_system_probe os | tavrel_system_probe name | tavrel_system_probe rename NAME
 #include "exeinfo/OsName.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <cstdio>
 #include <string_view>

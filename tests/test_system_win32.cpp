@@ -2,9 +2,9 @@
 // versions Wine can pretend to be, and version.dll against our own version-block reader.
 #include "data/VersionFixtures.h"
 #include "exeinfo/OsName.h"
-#include "platform/System.h"
-#include "platform/VersionBlock.h"
-#include "platform/VersionInfo.h"
+#include "platform/formats/VersionBlock.h"
+#include "platform/os/System.h"
+#include "platform/os/VersionInfo.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Tests of the version-block reader (fixtures compiled by windres, malformed and truncated
 // blocks, ELF sections) and of the program's own version resource read through the platform.
 #include "data/VersionFixtures.h"
-#include "platform/System.h"
-#include "platform/VersionBlock.h"
-#include "platform/VersionInfo.h"
+#include "platform/formats/VersionBlock.h"
+#include "platform/os/System.h"
+#include "platform/os/VersionInfo.h"
 
 #include <gtest/gtest.h>
 

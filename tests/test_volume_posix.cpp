@@ -2,10 +2,10 @@
 // made in image files, and (when run as root) the same file systems mounted.
 #include "app/Commands.h"
 #include "fingerprint/Fingerprint.h"
-#include "platform/Volume.h"
-#include "platform/posix/Mounts.h"
-#include "platform/posix/VolumeId.h"
-#include "platform/posix/VolumeSource.h"
+#include "platform/formats/Mounts.h"
+#include "platform/formats/VolumeId.h"
+#include "platform/os/Volume.h"
+#include "platform/os/linux/VolumeSource.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <dirent.h>

@@ -10,7 +10,7 @@
 //   restored FORM-VISIBLE APP-ICONIC ACTIVE   after the taskbar button's restore command
 //   errorbox CAPTION TEXT              the error box, read and closed by a second thread
 // Usage: window_text_probe
-#include "platform/Application.h"
+#include "platform/forms/Application.h"
 #include "ui/Form1.h"
 
 #include <windows.h>

@@ -3,9 +3,9 @@
 
 #include "BuildSettings.h"
 #include "fingerprint/Fingerprint.h"
+#include "platform/forms/Application.h"
+#include "platform/os/System.h"
 #include "platform/print/Printer.h"
-#include "platform/Shell.h"
-#include "platform/System.h"
 #include "ui/Report.h"
 
 namespace tavrel {
@@ -50,7 +50,7 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Label5Click() {
-  platform::OpenWebAddress(settings::kWebAddress);
+  platform::Application().OpenWebAddress(settings::kWebAddress);
 }
 
 void TForm1::Button4Click() {

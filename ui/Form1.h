@@ -2,7 +2,7 @@
 #pragma once
 
 #include "exeinfo/ExeInfo.h"
-#include "platform/Controls.h"
+#include "platform/forms/Controls.h"
 
 namespace tavrel {
 

@@ -1,7 +1,7 @@
 // The printed report: four captioned lines at fixed device positions.
 #pragma once
 
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 namespace tavrel::platform {
 class Printer;

@@ -2,6 +2,8 @@
 // job on the default printer, over plain data. The Linux printing module implements it.
 #pragma once
 
+#include "platform/os/ModuleInfo.h"
+
 #include <memory>
 #include <string>
 
@@ -64,3 +66,10 @@ class DeviceFactory {
 };
 
 }  // namespace tavrel::platform::print
+
+namespace tavrel::platform {
+using PrintModuleInfo = ModuleInfo<print::DeviceFactory>;
+}  // namespace tavrel::platform
+
+// The printing module's one exported function.
+extern "C" const tavrel::platform::PrintModuleInfo* tavrel_print_module();

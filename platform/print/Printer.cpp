@@ -2,7 +2,7 @@
 // program shows about printing.
 #include "platform/print/Printer.h"
 
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 #include "platform/print/Device.h"
 
 #include <utility>

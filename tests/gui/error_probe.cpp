@@ -1,7 +1,7 @@
 // Test driver for the default exception display: a small window whose buttons' click handlers
 // throw, so the tests can see the error box the application shows and that the window carries on.
-#include "platform/Application.h"
-#include "platform/Controls.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Controls.h"
 
 #include <cstdlib>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "tests/support/BadInput.h"
 
 #include "fingerprint/Fingerprint.h"
-#include "platform/Volume.h"
+#include "platform/os/Volume.h"
 
 #include <cstdlib>
 

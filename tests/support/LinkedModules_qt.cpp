@@ -1,6 +1,7 @@
 // Linux test programs link the window and printing backends in instead of loading the modules,
 // which the build puts next to the program, not next to the tests; they pass the same checks.
-#include "platform/posix/ModuleLoader.h"
+#include "platform/forms/module/WindowModule.h"
+#include "platform/print/cups/ModulePrinter.h"
 
 namespace {
 

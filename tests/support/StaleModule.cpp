@@ -1,7 +1,7 @@
 // A window module from another build, for the loader's tests: its interface version
 // (STALE_INTERFACE_STEP) or its stamp (STALE_STAMP) is not the program's. Loading it leaves a
 // line in the file that TAVREL_MODULE_MARK names, so a test can tell it was loaded at all.
-#include "platform/Module.h"
+#include "platform/forms/Backend.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The Linux print device, the program's printing module: Qt draws the page as the default CUPS
 // printer's PDF, libcups queues it.
-#include "platform/Module.h"
-#include "platform/Text.h"
+#include "platform/os/ModuleInfo.h"
+#include "platform/base/Text.h"
 #include "platform/print/Device.h"
 
 #include <cups/cups.h>

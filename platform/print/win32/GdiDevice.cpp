@@ -1,10 +1,10 @@
 // The Windows print device: a GDI device context on the default printer, through the spooler.
 #include "platform/print/Device.h"
+#include "platform/os/System.h"
 #include "platform/print/Printer.h"
-#include "platform/System.h"
 
-#include "platform/win32/Library.h"
-#include "platform/win32/WideText.h"
+#include "platform/os/win32/Library.h"
+#include "platform/os/win32/WideText.h"
 
 #include <windows.h>
 

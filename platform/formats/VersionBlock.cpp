@@ -1,0 +1,225 @@
+// Reading the 32-bit version-information block format, and finding it in an ELF file's sections.
+#include "platform/formats/VersionBlock.h"
+
+#include "platform/base/Text.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace tavrel::platform {
+namespace {
+
+// ---- Keys ----
+
+// Keys compare without regard to case, for the letters of ASCII and of Latin-1.
+char16_t FoldCase(char16_t unit) {
+  if ((unit >= u'A' && unit <= u'Z') || (unit >= 0xC0 && unit <= 0xDE && unit != 0xD7))
+    return static_cast<char16_t>(unit + 0x20);
+  return unit;
+}
+
+// ---- Version blocks ----
+
+std::uint16_t Word(std::span<const std::uint8_t> block, std::size_t at) {
+  return static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8));
+}
+
+constexpr std::size_t AlignUp4(std::size_t offset) {
+  return (offset + 3) & ~std::size_t{3};
+}
+
+// One node of the block: a length, a value length, a type, a zero-terminated UTF-16 key, the
+// value and the children, each part starting on a 4-byte boundary of the block.
+struct Node {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t keyBegin = 0;  // its units run up to the terminating zero
+  std::size_t keyUnits = 0;
+  std::size_t valueBegin = 0;
+  std::uint16_t valueLength = 0;  // bytes for a binary value, 16-bit units for text
+  bool text = false;
+  std::size_t childrenBegin = 0;
+};
+
+constexpr std::size_t kNodeHeader = 6;
+
+// The node at `begin`, which must end by `limit`; absent when it does not fit there.
+std::optional<Node> NodeAt(std::span<const std::uint8_t> block, std::size_t begin,
+                           std::size_t limit) {
+  if (begin > limit || limit - begin < kNodeHeader) return std::nullopt;
+  const std::uint16_t length = Word(block, begin);
+  if (length < kNodeHeader || length > limit - begin) return std::nullopt;
+  Node node;
+  node.begin = begin;
+  node.end = begin + length;
+  node.valueLength = Word(block, begin + 2);
+  node.text = Word(block, begin + 4) != 0;
+  node.keyBegin = begin + kNodeHeader;
+  std::size_t at = node.keyBegin;
+  while (true) {
+    if (node.end - at < 2) return std::nullopt;  // the key has no terminating zero
+    if (Word(block, at) == 0) break;
+    at += 2;
+  }
+  node.keyUnits = (at - node.keyBegin) / 2;
+  node.valueBegin = AlignUp4(at + 2);
+  const std::size_t valueBytes = node.text ? std::size_t{node.valueLength} * 2 : node.valueLength;
+  if (valueBytes > 0 && (node.valueBegin > node.end || valueBytes > node.end - node.valueBegin))
+    return std::nullopt;
+  node.childrenBegin = AlignUp4(node.valueBegin + valueBytes);
+  return node;
+}
+
+bool KeyMatches(std::span<const std::uint8_t> block, const Node& node, std::u16string_view name) {
+  if (node.keyUnits != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t unit = Word(block, node.keyBegin + 2 * i);
+    if (FoldCase(unit) != FoldCase(name[i])) return false;
+  }
+  return true;
+}
+
+std::optional<Node> ChildNamed(std::span<const std::uint8_t> block, const Node& parent,
+                               std::u16string_view name) {
+  for (std::size_t at = parent.childrenBegin; at < parent.end;) {
+    const auto child = NodeAt(block, at, parent.end);
+    if (!child) return std::nullopt;
+    if (KeyMatches(block, *child, name)) return child;
+    at = AlignUp4(child->end);
+  }
+  return std::nullopt;
+}
+
+// ---- ELF files ----
+
+struct ElfLayout {
+  bool wide = false;  // 64-bit
+  bool bigEndian = false;
+};
+
+std::uint64_t Field(const std::uint8_t* bytes, std::size_t size, const ElfLayout& layout) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::size_t index = layout.bigEndian ? i : size - 1 - i;
+    value = (value << 8) | bytes[index];
+  }
+  return value;
+}
+
+bool Within(std::uint64_t offset, std::uint64_t size, std::uint64_t total) {
+  return offset <= total && size <= total - offset;
+}
+
+struct SectionHeader {
+  std::uint32_t name = 0;
+  std::uint32_t type = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+constexpr std::uint32_t kSectionNoBits = 8;  // SHT_NOBITS: occupies no bytes of the file
+
+}  // namespace
+
+std::optional<std::string> ReadVersionValue(std::span<const std::uint8_t> block,
+                                            std::string_view subBlock) {
+  auto node = NodeAt(block, 0, block.size());
+  if (!node) return std::nullopt;
+  // Empty components, as in a leading, doubled or trailing backslash, name nothing.
+  for (std::size_t at = 0; at <= subBlock.size();) {
+    std::size_t stop = subBlock.find('\\', at);
+    if (stop == std::string_view::npos) stop = subBlock.size();
+    if (stop > at) {
+      node = ChildNamed(block, *node, Utf8ToUtf16(subBlock.substr(at, stop - at)));
+      if (!node) return std::nullopt;
+    }
+    at = stop + 1;
+  }
+  if (!node->text) {
+    const auto* value = block.data() + node->valueBegin;
+    return std::string(reinterpret_cast<const char*>(value), node->valueLength);
+  }
+  std::u16string text(node->valueLength, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = Word(block, node->valueBegin + 2 * i);
+  return Utf16ToUtf8(text);
+}
+
+std::string VersionText(const std::optional<std::string>& value) {
+  if (!value) return {};
+  return value->substr(0, value->find('\0'));
+}
+
+std::optional<Translation> FirstTranslation(const std::optional<std::string>& value) {
+  if (!value || value->size() < 4) return std::nullopt;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>((*value)[i]); };
+  return Translation{static_cast<std::uint16_t>(byte(0) | (byte(1) << 8)),
+                     static_cast<std::uint16_t>(byte(2) | (byte(3) << 8))};
+}
+
+std::string TranslationBlockName(std::uint16_t language, std::uint16_t codePage) {
+  // Written digit by digit: the printf family would bring a whole formatter into the program.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string name(8, '0');
+  const std::uint32_t both = (std::uint32_t{language} << 16) | codePage;
+  for (int i = 0; i < 8; ++i) name[7 - i] = kDigits[(both >> (4 * i)) & 0xF];
+  return name;
+}
+
+std::optional<FileRange> FindElfSection(const ReadAt& read, std::uint64_t fileSize,
+                                        std::string_view name) {
+  std::array<std::uint8_t, 64> header{};
+  if (fileSize < 16 || !read(0, 16, header.data())) return std::nullopt;
+  if (header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F')
+    return std::nullopt;
+  if ((header[4] != 1 && header[4] != 2) || (header[5] != 1 && header[5] != 2)) return std::nullopt;
+  const ElfLayout layout{header[4] == 2, header[5] == 2};
+  const std::size_t headerSize = layout.wide ? 64 : 52;
+  if (fileSize < headerSize || !read(0, headerSize, header.data())) return std::nullopt;
+
+  const auto at = [&](std::size_t offset, std::size_t size) {
+    return Field(header.data() + offset, size, layout);
+  };
+  const std::uint64_t tableOffset = layout.wide ? at(0x28, 8) : at(0x20, 4);
+  const std::uint64_t entrySize = layout.wide ? at(0x3A, 2) : at(0x2E, 2);
+  const std::uint64_t count = layout.wide ? at(0x3C, 2) : at(0x30, 2);
+  const std::uint64_t namesIndex = layout.wide ? at(0x3E, 2) : at(0x32, 2);
+  const std::size_t minEntrySize = layout.wide ? 64 : 40;
+  // A count of 0 or a names index in the reserved range means extended numbering, which a
+  // file with this few sections never needs.
+  if (count == 0 || namesIndex >= count || entrySize < minEntrySize) return std::nullopt;
+  if (!Within(tableOffset, count * entrySize, fileSize)) return std::nullopt;
+
+  const auto section = [&](std::uint64_t index) -> std::optional<SectionHeader> {
+    std::array<std::uint8_t, 64> entry{};
+    if (!read(tableOffset + index * entrySize, minEntrySize, entry.data())) return std::nullopt;
+    const auto field = [&](std::size_t offset, std::size_t size) {
+      return Field(entry.data() + offset, size, layout);
+    };
+    SectionHeader s;
+    s.name = static_cast<std::uint32_t>(field(0, 4));
+    s.type = static_cast<std::uint32_t>(field(4, 4));
+    s.offset = layout.wide ? field(0x18, 8) : field(0x10, 4);
+    s.size = layout.wide ? field(0x20, 8) : field(0x14, 4);
+    return s;
+  };
+
+  const auto names = section(namesIndex);
+  if (!names || names->type == kSectionNoBits || !Within(names->offset, names->size, fileSize))
+    return std::nullopt;
+  std::vector<char> wanted(name.begin(), name.end());
+  wanted.push_back('\0');
+  std::vector<char> candidate(wanted.size());
+  for (std::uint64_t index = 0; index < count; ++index) {
+    const auto s = section(index);
+    if (!s) return std::nullopt;
+    if (!Within(s->name, candidate.size(), names->size)) continue;
+    if (!read(names->offset + s->name, candidate.size(), candidate.data())) return std::nullopt;
+    if (candidate != wanted) continue;
+    if (s->type == kSectionNoBits || !Within(s->offset, s->size, fileSize)) return std::nullopt;
+    return FileRange{s->offset, s->size};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tavrel::platform

@@ -1,0 +1,105 @@
+// The application object.
+#include "platform/forms/Application.h"
+
+#include "platform/base/Text.h"
+#include "platform/formats/Description.h"
+#include "platform/forms/Backend.h"
+#include "platform/os/Resources.h"
+#include "platform/os/System.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace tavrel::platform {
+
+std::string ExceptionDisplayText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Finish() {
+  // The forms' native windows must go before the toolkit does.
+  DestroyComponents();
+  mainForm_ = nullptr;
+  if (backend_) backend_->Shutdown();
+  backend_ = nullptr;
+}
+
+void TApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  for (const auto& component : Components())
+    if (const auto* form = dynamic_cast<const TForm*>(component.get()); form && form->Peer())
+      form->Peer()->SetApplicationTitle(title_);
+}
+
+bool TApplication::Initialize() {
+  if (!backend_) {
+    WindowBackend* backend = ConnectWindowBackend();
+    if (backend && backend->Initialize()) backend_ = backend;
+  }
+  return backend_ != nullptr;
+}
+
+std::string TApplication::ExeName() const {
+  return ExecutablePath();
+}
+
+void TApplication::Loaded(TForm& form, const std::string* description) {
+  if (!mainForm_) {
+    mainForm_ = &form;
+    form.OnClose = [this] {
+      if (backend_) backend_->QuitMessageLoop();
+    };
+  }
+  const std::string& source = form.Class().name;
+  if (description) return form.LoadDescription(*description, source);
+  const auto text = FormDescription(source);
+  if (!text) throw DescriptionError(source, 0, "no stored description for this form");
+  form.LoadDescription(*text, source);
+}
+
+void TApplication::Run() {
+  if (!mainForm_) return;
+  mainForm_->Show();
+  if (backend_) backend_->RunMessageLoop();
+}
+
+void TApplication::Guard(const std::function<void()>& action) noexcept {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    ShowException(error);
+  } catch (...) {
+    ShowErrorMessage("Unexpected error");
+  }
+}
+
+void TApplication::ShowException(const std::exception& error) noexcept {
+  ShowErrorMessage(ExceptionDisplayText(error.what()));
+}
+
+void TApplication::ShowErrorMessage(const std::string& text) noexcept {
+  try {
+    if (backend_) return backend_->ShowErrorBox(title_, EscapeControls(text));
+    // No window can be shown: the message goes where a command-line user sees it, escaped, for
+    // it may quote text from outside and a terminal obeys control characters.
+    std::fprintf(stderr, "%s: %s\n", EscapeControls(title_).c_str(), EscapeControls(text).c_str());
+  } catch (...) {
+    // Nothing is left to report a failing error box with.
+  }
+}
+
+void TApplication::OpenWebAddress(const std::string& address) {
+  if (backend_) backend_->OpenWebAddress(address);
+}
+
+TApplication& Application() {
+  static TApplication application;
+  return application;
+}
+
+}  // namespace tavrel::platform

@@ -1,0 +1,79 @@
+// The module loader's pure rules: where modules may come from and which ones are accepted.
+#include "platform/os/Module.h"
+
+#include "platform/os/ModuleInfo.h"
+
+#include <algorithm>
+
+namespace tavrel::platform {
+namespace {
+
+// `path` with "." and ".." components resolved lexically; the executable's path comes from the
+// kernel with every symbolic link already resolved, so this names the same folder.
+std::string Normalized(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const auto& part : parts) result += "/" + part;
+  return result.empty() ? "/" : result;
+}
+
+}  // namespace
+
+std::vector<std::string> ModuleFolders(const std::string& executablePath,
+                                       const std::string& relativeLibDir) {
+  if (executablePath.empty() || executablePath.front() != '/') return {};
+  const std::string folder = Normalized(executablePath.substr(0, executablePath.rfind('/')));
+  std::vector<std::string> folders{folder};
+  const bool inBin = folder.size() >= 4 && folder.compare(folder.size() - 4, 4, "/bin") == 0;
+  const bool absolute = !relativeLibDir.empty() && relativeLibDir.front() == '/';
+  if (!relativeLibDir.empty() && (inBin || absolute)) {
+    const std::string lib =
+        Normalized(relativeLibDir.front() == '/' ? relativeLibDir : folder + "/" + relativeLibDir);
+    if (lib != folder) folders.push_back(lib);
+  }
+  return folders;
+}
+
+std::optional<std::string> ModuleRefusal(std::uint32_t interfaceVersion, const char* stamp,
+                                         bool hasBackend, const std::string& ownStamp) {
+  if (interfaceVersion != kModuleInterfaceVersion)
+    return "it was built for interface version " + std::to_string(interfaceVersion) +
+           ", this program needs version " + std::to_string(kModuleInterfaceVersion);
+  if (!stamp || ownStamp != stamp)
+    return "it belongs to another build of the program (" +
+           std::string(stamp ? stamp : "no stamp") + ", this program is " + ownStamp + ")";
+  if (!hasBackend) return std::string("it provides nothing");
+  return std::nullopt;
+}
+
+std::optional<std::string> OwnershipRefusal(const std::string& path, const PathOwnership& facts,
+                                            std::uint32_t user) {
+  constexpr std::uint32_t kGroupWrite = 0020, kOthersWrite = 0002, kSticky = 01000;
+  constexpr std::uint32_t kTypeMask = 0170000, kFolder = 0040000;
+  if (facts.owner != 0 && facts.owner != user)
+    return path + " belongs to user " + std::to_string(facts.owner) + ", not to root or to user " +
+           std::to_string(user) + " who runs the program";
+  // A folder with the sticky bit lets others add entries but not replace those of its owners.
+  const bool stickyFolder = (facts.mode & kTypeMask) == kFolder && (facts.mode & kSticky);
+  if ((facts.mode & kOthersWrite) && !stickyFolder) return path + " can be written by anyone";
+  if ((facts.mode & kGroupWrite) && !stickyFolder) return path + " can be written by its group";
+  return std::nullopt;
+}
+
+std::string ModuleErrorText(const std::string& kind, const std::string& path,
+                            const std::string& reason) {
+  return "the " + kind + " module " + path + " cannot be loaded: " + reason;
+}
+
+}  // namespace tavrel::platform

@@ -1,0 +1,40 @@
+// The module loader's pure rules: where a module may come from, who must own it, and which
+// module's answer the program accepts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel::platform {
+
+// The folders a module may come from: the executable's own folder, then `relativeLibDir`
+// (the install's module folder, relative to the executable's folder, and only when that folder
+// is named "bin", as in an installed prefix; an absolute `relativeLibDir` always). Nothing when
+// the executable's path is not absolute: a module is never looked up relative to the current
+// folder.
+std::vector<std::string> ModuleFolders(const std::string& executablePath,
+                                       const std::string& relativeLibDir);
+
+// Who owns a file or folder on the way to a module, and its mode bits (st_uid, st_mode).
+struct PathOwnership {
+  std::uint32_t owner = 0;
+  std::uint32_t mode = 0;
+};
+
+// Why someone other than root or `user` could replace the file or folder `path` (the module, or
+// a folder from it up to the root), or nothing. A folder anyone may write to is accepted only
+// with the sticky bit set (as /tmp), where nobody can replace another's entries.
+std::optional<std::string> OwnershipRefusal(const std::string& path, const PathOwnership& facts,
+                                            std::uint32_t user);
+
+// Why a module's answer is refused, or nothing when it is the one this program needs.
+std::optional<std::string> ModuleRefusal(std::uint32_t interfaceVersion, const char* stamp,
+                                         bool hasBackend, const std::string& ownStamp);
+
+// "the window module PATH cannot be loaded: REASON".
+std::string ModuleErrorText(const std::string& kind, const std::string& path,
+                            const std::string& reason);
+
+}  // namespace tavrel::platform

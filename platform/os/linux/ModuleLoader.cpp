@@ -1,0 +1,152 @@
+// Opening the program's modules with dlopen, from absolute paths in its own installation only.
+#include "platform/os/linux/ModuleLoader.h"
+
+#include "platform/base/Error.h"
+#include "platform/os/System.h"
+
+#include "platform/os/linux/UniqueFd.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace tavrel::platform {
+namespace {
+
+// Set by the build: the version and interface digest, and the install's module folder relative
+// to the executable's.
+constexpr char kOwnStamp[] = TAVREL_MODULE_STAMP;
+constexpr char kRelativeModuleDir[] = TAVREL_MODULE_DIR;
+
+bool IsFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Why the module at `path` could have been put there or changed by someone other than root or
+// the user who runs the program, or nothing; `resolved` receives the path with every symbolic
+// link resolved, which is what gets loaded, so a link changed after the check loads nothing new.
+// The dynamic loader runs a library's constructors while it opens it, so this is checked before.
+std::optional<std::string> TrustFault(const std::string& path, std::string& resolved) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return std::string(std::strerror(errno));
+  resolved = real.get();
+  const auto user = static_cast<std::uint32_t>(::geteuid());
+  // The module, then each folder above it, up to the root.
+  for (std::string step = resolved;;) {
+    struct stat status {};
+    if (::lstat(step.c_str(), &status) != 0) return step + ": " + std::strerror(errno);
+    const PathOwnership facts{static_cast<std::uint32_t>(status.st_uid),
+                              static_cast<std::uint32_t>(status.st_mode)};
+    if (auto refusal = OwnershipRefusal(step, facts, user)) return refusal;
+    if (step == "/") return std::nullopt;
+    const auto slash = step.rfind('/');
+    step = slash == 0 ? "/" : step.substr(0, slash);
+  }
+}
+
+// What ModuleImageFault finds in the file at `path`.
+std::optional<std::string> FileFault(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (!fd || ::fstat(fd.get(), &status) != 0) return std::string(std::strerror(errno));
+  std::string head(64 * 1024, '\0');
+  std::size_t filled = 0;
+  while (filled < head.size()) {
+    const ssize_t got = ::read(fd.get(), head.data() + filled, head.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::string(std::strerror(errno));
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  head.resize(filled);
+  return ModuleImageFault(head, static_cast<std::uint64_t>(status.st_size));
+}
+
+}  // namespace
+
+std::optional<std::string> ModuleImageFault(std::string_view head, std::uint64_t fileSize) {
+  ElfW(Ehdr) header;
+  if (head.size() < sizeof header) return "it is too short to be a library";
+  std::memcpy(&header, head.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "it is not a library";
+  ElfW(Ehdr) own{};
+  own.e_ident[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  if (header.e_ident[EI_CLASS] != own.e_ident[EI_CLASS] || header.e_type != ET_DYN)
+    return "it is not a library of this program's kind";
+  // Compared by division: the table's end, offset plus size, can wrap past 2^64.
+  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 ||
+      header.e_phoff > head.size() ||
+      header.e_phnum > (head.size() - header.e_phoff) / sizeof(ElfW(Phdr)))
+    return "its program headers are damaged";
+  std::uint64_t needed = 0;
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment;
+    std::memcpy(&segment, head.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
+    if (segment.p_filesz > UINT64_MAX - segment.p_offset) return "its program headers are damaged";
+    needed = std::max(needed, static_cast<std::uint64_t>(segment.p_offset) + segment.p_filesz);
+  }
+  if (needed > fileSize)
+    return "it is cut short: " + std::to_string(fileSize) + " of its " + std::to_string(needed) +
+           " bytes are there";
+  return std::nullopt;
+}
+
+OpenedModule OpenModule(const char* kind, const std::string& fileName) {
+  const auto folders = ModuleFolders(ExecutablePath(), kRelativeModuleDir);
+  if (folders.empty())
+    throw Error(ModuleErrorText(kind, fileName, "the program's own folder cannot be found"));
+  std::string path;
+  for (const auto& folder : folders) {
+    if (IsFile(folder + "/" + fileName)) {
+      path = folder + "/" + fileName;
+      break;
+    }
+  }
+  if (path.empty()) {
+    std::string reason = "it is missing";
+    if (folders.size() > 1) reason += " (and not in " + folders[1] + " either)";
+    throw Error(ModuleErrorText(kind, folders.front() + "/" + fileName, reason));
+  }
+
+  std::string resolved;
+  if (auto fault = TrustFault(path, resolved)) throw Error(ModuleErrorText(kind, path, *fault));
+  if (auto fault = FileFault(resolved)) throw Error(ModuleErrorText(kind, path, *fault));
+  // An absolute path: dlopen searches nothing, neither LD_LIBRARY_PATH nor the current folder.
+  void* handle = ::dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    std::string reason = ::dlerror();
+    // dlerror starts with the path, which the message names already.
+    if (reason.rfind(resolved + ": ", 0) == 0) reason.erase(0, resolved.size() + 2);
+    throw Error(ModuleErrorText(kind, path, reason));
+  }
+  return OpenedModule(kind, path, handle);
+}
+
+OpenedModule::~OpenedModule() {
+  if (handle_) ::dlclose(handle_);
+}
+
+void* OpenedModule::Function(const char* name) const {
+  void* function = ::dlsym(handle_, name);
+  if (!function)
+    throw Error(ModuleErrorText(kind_, path_, std::string("it has no entry point ") + name));
+  return function;
+}
+
+void CheckModuleAnswer(const char* kind, const std::string& path, std::uint32_t interfaceVersion,
+                       const char* stamp, bool hasBackend) {
+  if (auto refusal = ModuleRefusal(interfaceVersion, stamp, hasBackend, kOwnStamp))
+    throw Error(ModuleErrorText(kind, path, *refusal));
+}
+
+}  // namespace tavrel::platform

@@ -1,0 +1,74 @@
+// Loading a module of the Linux program (its window or its printing) with dlopen, from the
+// program's own installation only, and checking the answer of its entry point.
+#pragma once
+
+#include "platform/base/Error.h"
+#include "platform/os/Module.h"
+#include "platform/os/ModuleInfo.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tavrel::platform {
+
+// An opened module; closed again when dropped before Keep().
+class OpenedModule {
+ public:
+  OpenedModule(const char* kind, std::string path, void* handle)
+      : kind_(kind), path_(std::move(path)), handle_(handle) {}
+  OpenedModule(const OpenedModule&) = delete;
+  OpenedModule& operator=(const OpenedModule&) = delete;
+  ~OpenedModule();
+
+  const std::string& Path() const { return path_; }
+  // The exported function `name`; raises Error when there is none.
+  void* Function(const char* name) const;
+  // An accepted module stays loaded until the process ends; Qt cannot be unloaded safely anyway.
+  void Keep() { handle_ = nullptr; }
+
+ private:
+  const char* kind_;
+  std::string path_;
+  void* handle_;
+};
+
+// Finds `fileName` in the program's module folders, checks who could have changed it and that it
+// is whole, and opens it. Raises Error with ModuleErrorText's message (`kind` names the module in
+// it: "window", "printing") when it is missing, untrusted or damaged.
+OpenedModule OpenModule(const char* kind, const std::string& fileName);
+
+// Raises Error when a module's answer is not the one this program needs.
+void CheckModuleAnswer(const char* kind, const std::string& path, std::uint32_t interfaceVersion,
+                       const char* stamp, bool hasBackend);
+
+// The backend of a module's answer after CheckModuleAnswer; `path` is "(linked in)" for a backend
+// a test program links instead of loading its module.
+template <class Backend>
+Backend& AcceptModule(const char* kind, const std::string& path, const ModuleInfo<Backend>* info) {
+  if (!info) throw Error(ModuleErrorText(kind, path, "its entry point answered nothing"));
+  CheckModuleAnswer(kind, path, info->interfaceVersion, info->stamp, info->backend != nullptr);
+  return *info->backend;
+}
+
+// Opens the module `fileName`, calls its entry point `entryName` and keeps it when its answer is
+// accepted.
+template <class Backend>
+Backend& LoadModule(const char* kind, const std::string& fileName, const char* entryName) {
+  OpenedModule module = OpenModule(kind, fileName);
+  using Entry = const ModuleInfo<Backend>* (*)();
+  const auto entry = reinterpret_cast<Entry>(module.Function(entryName));
+  Backend& backend = AcceptModule(kind, module.Path(), entry());
+  module.Keep();
+  return backend;
+}
+
+// Why a file whose first bytes are `head` and whose size is `fileSize` cannot be a module of
+// this program, or nothing. The dynamic loader maps a file cut short without a word and the
+// process dies of a bus error when it touches the missing part, so this is checked first.
+// `head` must hold the program header table (the first 64 KiB do for any linker's output).
+std::optional<std::string> ModuleImageFault(std::string_view head, std::uint64_t fileSize);
+
+}  // namespace tavrel::platform

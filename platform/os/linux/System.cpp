@@ -1,0 +1,109 @@
+// Live facts about the computer and the running program on Linux.
+#include "platform/os/System.h"
+
+#include "platform/base/Text.h"
+
+#include "platform/os/linux/TextFile.h"
+#include "platform/os/linux/UniqueFd.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tavrel::platform {
+
+std::string ExecutablePath() {
+  std::vector<char> buffer(PATH_MAX);
+  while (true) {
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return {};
+    // readlink cuts silently: a full buffer may hold only part of the path.
+    if (static_cast<std::size_t>(length) < buffer.size())
+      return std::string(buffer.data(), static_cast<std::size_t>(length));
+    if (buffer.size() >= (std::size_t{1} << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string ComputerName() {
+  std::array<char, HOST_NAME_MAX + 1> buffer{};
+  // gethostname need not terminate a name it had to cut; the last byte stays zero.
+  if (::gethostname(buffer.data(), buffer.size() - 1) != 0) return {};
+  return NetBiosName(TextFromSystem(buffer.data()));
+}
+
+void RenameComputer(std::string_view name) {
+  const auto buffer = ComputerNameBuffer(CutBetweenCharacters(name, kComputerNameBufferSize - 1));
+  const int result = ::sethostname(buffer.data(), std::string_view(buffer.data()).size());
+  static_cast<void>(result);  // as on Windows, a refused rename passes silently
+}
+
+std::optional<std::string> ReadTextFile(const char* path, std::size_t limit) {
+  // Non-blocking, so that opening a FIFO put in the file's place does not wait for a writer.
+  const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > limit) return std::nullopt;
+  // The size is checked again while reading: the file may grow in between.
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+    if (text.size() > limit) return std::nullopt;
+  }
+  if (std::memchr(text.data(), '\0', text.size())) return std::nullopt;  // binary, not text
+  return text;
+}
+
+OsFamily RunningOsFamily() {
+  return OsFamily::Linux;
+}
+
+std::optional<std::string> OsReleaseText() {
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"})
+    if (auto text = ReadTextFile(path, kOsReleaseLimit)) return text;
+  return std::nullopt;
+}
+
+std::string KernelRelease() {
+  utsname system{};
+  if (::uname(&system) != 0) return {};
+  return std::string(system.release, strnlen(system.release, sizeof system.release));
+}
+
+std::optional<OsVersionInfo> OsVersion() {
+  return std::nullopt;
+}
+
+std::optional<std::string> WindowsDirectory() {
+  return std::nullopt;
+}
+
+std::optional<std::string> SystemDirectory() {
+  return std::nullopt;
+}
+
+std::optional<std::string> TempPath() {
+  const char* variable = std::getenv("TMPDIR");
+  std::string path = variable && variable[0] == '/' ? variable : "/tmp";
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+std::string TextFromSystem(std::string_view systemText) {
+  return ValidUtf8(systemText);
+}
+
+}  // namespace tavrel::platform

@@ -1,0 +1,198 @@
+// Reading volume serial numbers on Linux: driver queries, udev links and libblkid probing.
+#include "platform/os/linux/VolumeSource.h"
+
+#include "platform/formats/VolumeId.h"
+#include "platform/os/linux/UniqueFd.h"
+
+#include <blkid/blkid.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/btrfs.h>
+#include <linux/fs.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#ifndef FS_IOC_GETFSUUID
+// Linux 6.5 brought the call; older kernel headers lack it (and older kernels answer ENOTTY).
+struct fsuuid2 {
+  __u8 len;
+  __u8 uuid[16];
+};
+#define FS_IOC_GETFSUUID _IOR(0x15, 0, struct fsuuid2)
+#endif
+
+namespace tavrel::platform {
+namespace {
+
+struct ProbeDeleter {
+  void operator()(blkid_probe probe) const { blkid_free_probe(probe); }
+};
+using ProbeHandle = std::unique_ptr<std::remove_pointer_t<blkid_probe>, ProbeDeleter>;
+
+struct DirDeleter {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirDeleter>;
+
+// No /dev/disk/by-uuid that udev makes comes near this many links; a bound keeps a
+// pathological folder from holding the program up.
+constexpr int kMaxLinks = 4096;
+
+bool IsVolumeFileType(mode_t mode) {
+  return S_ISREG(mode) || S_ISBLK(mode);
+}
+
+// A directory on the volume, for the ioctls: `path` itself, or the mount point when `path`
+// is not a directory or cannot be read. O_NONBLOCK and O_DIRECTORY keep special files shut.
+UniqueFd OpenDirectoryOnVolume(const std::string& path, const std::string& mountPoint) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+  UniqueFd fd(::open(path.c_str(), kFlags));
+  if (!fd) fd = UniqueFd(::open(mountPoint.c_str(), kFlags));
+  return fd;
+}
+
+// The two 32-bit words of statfs's f_fsid; glibc and the kernel lay them out as int[2].
+std::optional<std::array<std::uint32_t, 2>> FileSystemId(const std::string& path) {
+  struct statfs info {};
+  if (::statfs(path.c_str(), &info) != 0) return std::nullopt;
+  std::array<std::uint32_t, 2> words{};
+  static_assert(sizeof(info.f_fsid) == sizeof(words));
+  std::memcpy(words.data(), &info.f_fsid, sizeof(words));
+  return words;
+}
+
+std::optional<std::uint32_t> SerialFromDriver(DriverQuery query, const std::string& path,
+                                              const std::string& mountPoint) {
+  switch (query) {
+    case DriverQuery::kNone:
+      return std::nullopt;
+    case DriverQuery::kFsidLow: {
+      const auto fsid = FileSystemId(path);
+      if (!fsid) return std::nullopt;
+      return (*fsid)[0];
+    }
+    case DriverQuery::kFsidFolded: {
+      const auto fsid = FileSystemId(path);
+      if (!fsid) return std::nullopt;
+      return (*fsid)[0] ^ (*fsid)[1];
+    }
+    case DriverQuery::kFatVolumeId: {
+      const UniqueFd fd = OpenDirectoryOnVolume(path, mountPoint);
+      __u32 volumeId = 0;
+      if (!fd || ::ioctl(fd.get(), FAT_IOCTL_GET_VOLUME_ID, &volumeId) != 0) return std::nullopt;
+      return volumeId;
+    }
+    case DriverQuery::kBtrfsFsid: {
+      // statfs's f_fsid on btrfs mixes in the subvolume (and on newer kernels the device), so
+      // it differs between subvolumes of one file system; the file system UUID does not.
+      const UniqueFd fd = OpenDirectoryOnVolume(path, mountPoint);
+      btrfs_ioctl_fs_info_args info{};
+      if (!fd || ::ioctl(fd.get(), BTRFS_IOC_FS_INFO, &info) != 0) return std::nullopt;
+      std::array<std::uint8_t, 16> uuid{};
+      std::copy(std::begin(info.fsid), std::begin(info.fsid) + uuid.size(), uuid.begin());
+      return SerialFromUuidBytes(uuid);
+    }
+  }
+  return std::nullopt;
+}
+
+// The block device the mount's source names, when it names one by path.
+std::optional<dev_t> SourceDevice(const MountEntry& mount) {
+  struct stat info {};
+  if (mount.source.empty() || mount.source.front() != '/' ||
+      ::stat(mount.source.c_str(), &info) != 0 || !S_ISBLK(info.st_mode))
+    return std::nullopt;
+  return info.st_rdev;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> FileSystemUuidSerial(const std::string& path,
+                                                  const std::string& mountPoint) {
+  const UniqueFd fd = OpenDirectoryOnVolume(path, mountPoint);
+  fsuuid2 answer{};
+  if (!fd || ::ioctl(fd.get(), FS_IOC_GETFSUUID, &answer) != 0) return std::nullopt;
+  std::array<std::uint8_t, 16> bytes{};
+  std::copy(std::begin(answer.uuid), std::end(answer.uuid), bytes.begin());
+  return SerialFromFileSystemUuid(answer.len, bytes);
+}
+
+std::uint32_t SerialOfVolumeSource(const std::string& deviceOrImage) {
+  // Look before opening: opening a tape or a terminal can have effects of its own.
+  struct stat info {};
+  if (deviceOrImage.empty() || ::stat(deviceOrImage.c_str(), &info) != 0 ||
+      !IsVolumeFileType(info.st_mode))
+    return 0;
+  const UniqueFd fd(::open(deviceOrImage.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  // The name may have been replaced by something else between the two looks.
+  if (!fd || ::fstat(fd.get(), &info) != 0 || !IsVolumeFileType(info.st_mode)) return 0;
+
+  // Declared after fd, so the probe is freed before the descriptor it reads is closed.
+  const ProbeHandle probe(blkid_new_probe());
+  if (!probe || blkid_probe_set_device(probe.get(), fd.get(), 0, 0) != 0) return 0;
+  blkid_probe_enable_superblocks(probe.get(), 1);
+  blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE);
+  // Safe probing answers nothing when two file system signatures compete for the volume.
+  if (blkid_do_safeprobe(probe.get()) != 0) return 0;
+  const char* uuid = nullptr;
+  if (blkid_probe_lookup_value(probe.get(), "UUID", &uuid, nullptr) != 0 || !uuid) return 0;
+  return SerialFromVolumeId(uuid);
+}
+
+std::string VolumeIdFromLinks(const std::string& linkDir, dev_t device) {
+  const DirHandle dir(::opendir(linkDir.c_str()));
+  if (!dir) return {};
+  std::string found;
+  for (int seen = 0; seen < kMaxLinks; ++seen) {
+    const dirent* entry = ::readdir(dir.get());
+    if (!entry) break;
+    const std::string name = entry->d_name;
+    if (name.empty() || name.front() == '.') continue;
+    // stat follows the link to the device node; reading its numbers needs no permission on it.
+    struct stat info {};
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, 0) != 0) continue;
+    if (!S_ISBLK(info.st_mode) || info.st_rdev != device) continue;
+    // A stale link may share the device with the current one: the answer must not depend on
+    // the order readdir happens to give, so the smallest name is taken.
+    if (found.empty() || name < found) found = name;
+  }
+  return found;
+}
+
+VolumeReading ReadMountedVolume(const MountEntry& mount, const std::string& path) {
+  const DriverQuery query = DriverQueryFor(mount.fsType);
+  if (const auto serial = SerialFromDriver(query, path, mount.mountPoint)) {
+    const char* how = query == DriverQuery::kFatVolumeId ? "asked the FAT driver for the volume ID"
+                      : query == DriverQuery::kFsidLow   ? "the file system ID statfs reports"
+                      : query == DriverQuery::kFsidFolded
+                          ? "the file system ID statfs reports (derived from the volume UUID)"
+                          : "asked the btrfs driver for the file system UUID";
+    return {*serial, how};
+  }
+  // The source's device first: btrfs lists anonymous device numbers in mountinfo. Otherwise the
+  // listed number, unless it is anonymous too (major 0: tmpfs, overlay, proc, network and FUSE
+  // file systems), which leaves nothing stable to name the volume by.
+  const auto sourceDevice = SourceDevice(mount);
+  if (!sourceDevice && mount.major == 0) return {};
+  if (FileSystemUuidGivesSerial(mount.fsType)) {
+    if (const auto serial = FileSystemUuidSerial(path, mount.mountPoint))
+      return {*serial, "asked the file system for its UUID (FS_IOC_GETFSUUID)"};
+  }
+  const dev_t device = sourceDevice ? *sourceDevice : makedev(mount.major, mount.minor);
+  if (const auto id = VolumeIdFromLinks("/dev/disk/by-uuid", device); !id.empty())
+    return {SerialFromVolumeId(id), "the volume ID in /dev/disk/by-uuid (" + id + ")"};
+  if (!sourceDevice) return {};
+  const std::uint32_t serial = SerialOfVolumeSource(mount.source);
+  return {serial, serial ? "read from the device " + mount.source : ""};
+}
+
+}  // namespace tavrel::platform
