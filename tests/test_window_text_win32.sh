@@ -11,30 +11,19 @@
 # (Against the program before its windows became Unicode and gained the application window,
 # every check but the code page's and 1252's captions failed: "Generador de Cуdigos" under 1251,
 # "Cσdigos" under 1253, "Cigos" under 932.)
-# Usage: test_window_text_win32.sh win32|win64 BUILD_DIR WINDOW_TEXT_PROBE.exe
+# Usage: test_window_text_win32.sh BUILD_DIR WINDOW_TEXT_PROBE.exe
 #
-# Wine takes the ANSI code page from the locale (LC_ALL), which the build's wine-run.sh fixes at
-# C.UTF-8; so this test starts Wine itself, in a prefix of its own (a prefix records the locale
-# it last ran under), with locales compiled by localedef into a folder of its own (LOCPATH), as
-# the machine need not have them installed.
+# Wine takes the ANSI code page from the locale, which the build's wine-run.sh sets from
+# TAVREL_WINE_LOCALE; this test runs in a prefix of its own (a prefix records the locale it last
+# ran under), with locales compiled by localedef into a folder of its own (LOCPATH), as the
+# machine need not have them installed.
 set -uo pipefail
-arch="$1"
-build_dir="$2"
-probe="$3"
-
-if [ "$arch" = win64 ]; then
-  loader=/usr/lib/wine/wine64
-  server=/usr/lib/wine/wineserver64
-  export WINELOADER="$loader"
-else
-  loader=/usr/lib/wine/wine
-  server=/usr/lib/wine/wineserver64
-  [ -x "$server" ] || server=/usr/lib/wine/wineserver32
-fi
-export WINEARCH="$arch" WINESERVER="$server" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+build_dir="$1"
+probe="$2"
+wine="$build_dir/wine-run.sh"
 export WINEPREFIX="$build_dir/wineprefix-codepages"
-export DISPLAY="${DISPLAY:-$(cat "$build_dir/session/display")}"
-locales="$build_dir/codepage-locales"
+export LOCPATH="$build_dir/codepage-locales"
+locales="$LOCPATH"
 
 source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 
@@ -44,25 +33,19 @@ for locale in ru_RU el_GR ja_JP; do
     die "localedef could not make $locale.UTF-8 (Debian's locales package has its sources)"
 done
 
-if [ ! -f "$WINEPREFIX/.tavrel-ready" ]; then
-  rm -rf "$WINEPREFIX"
-  DISPLAY= LC_ALL=C.UTF-8 "$loader" wineboot --init >/dev/null 2>&1 || true
-  "$server" --wait
-  [ -f "$WINEPREFIX/system.reg" ] || die "could not create $WINEPREFIX"
-  touch "$WINEPREFIX/.tavrel-ready"
-fi
-
-# The prefix's own server, ended by its process id when the test ends; the prefix's services,
-# which the first program starts, are started here detached from the test's output.
-setsid "$server" --foreground --persistent >/dev/null 2>&1 &
+# The prefix's own server, ended by its process id when the test ends; the prefix (made on the
+# first call) and its services, which the first program starts, come up here detached from the
+# test's output.
+setsid "$wine" --server >/dev/null 2>&1 &
 server_pid=$!
 cleanup() {
-  "$server" -k 2>/dev/null
+  "$wine" --wineserver -k 2>/dev/null
   kill "$server_pid" 2>/dev/null
   wait "$server_pid" 2>/dev/null
 }
 trap cleanup EXIT
-LC_ALL=C.UTF-8 "$loader" cmd /c exit </dev/null >/dev/null 2>&1
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+[ -f "$WINEPREFIX/system.reg" ] || die "could not create $WINEPREFIX"
 
 check() {  # check DESCRIPTION EXTENDED-REGEX: some line of the probe's output matches
   if printf '%s\n' "${lines[@]}" | grep -Eqx -- "$2"; then
@@ -86,7 +69,7 @@ every="Генератор Γεννήτρια 名前 Ñandú €"
 for pair in C.UTF-8:1252 ru_RU.UTF-8:1251 el_GR.UTF-8:1253 ja_JP.UTF-8:932; do
   locale="${pair%%:*}"
   codepage="${pair##*:}"
-  output="$(LOCPATH="$locales" LC_ALL="$locale" timeout 120 "$loader" "$probe" </dev/null 2>/dev/null)"
+  output="$(TAVREL_WINE_LOCALE="$locale" timeout 120 "$wine" "$probe" </dev/null 2>/dev/null)"
   mapfile -t lines < <(printf '%s\n' "$output" | tr -d '\r')
   printf '%s\n' "${lines[@]}" | tr '\t' '|' | sed "s/^/  [$locale] | /"
   # Without this the test would pass vacuously should Wine ignore the locale.

@@ -6,6 +6,8 @@
 #        wine-run.sh --check          exits 0 when this machine can run the build's programs, else
 #                                     prints why not and exits 1.
 # Windows get the display of the test session (tests/support/session.sh) when none is set.
+# TAVREL_WINE_LOCALE picks the locale Wine runs under (default C.UTF-8, ANSI code page 1252);
+# LOCPATH, when set, is where the C library finds it.
 set -euo pipefail
 shopt -s extglob
 
@@ -26,8 +28,8 @@ else
 fi
 export WINESERVER="$server"
 export WINEDEBUG="${WINEDEBUG:--all}"
-# Wine takes the Windows ANSI code page from the locale; this one gives code page 1252.
-export LC_ALL=C.UTF-8
+# Wine takes the Windows ANSI code page from the locale; C.UTF-8 gives code page 1252.
+export LC_ALL="${TAVREL_WINE_LOCALE:-C.UTF-8}"
 # Mono and Gecko are never needed, and their installers would ask questions.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
