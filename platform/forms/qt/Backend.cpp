@@ -10,12 +10,13 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -23,6 +24,9 @@
 
 #include <xcb/xcb.h>
 #include <memory>
+
+// The window icon's pictures (kIconPictures), made by IconPixels at build time.
+#include "IconPixels.inc"
 
 namespace tavrel::platform {
 namespace {
@@ -273,11 +277,12 @@ class WindowPeer : public QtPeer<FormPeer, Window> {
     // The sizes a window manager shows; the desktop entry's icon theme has the large ones. The
     // 256-pixel picture alone cost the window 0.8 MiB, these four together 0.4 MiB.
     QIcon icon;
-    for (const int size : {32, 48, 64, 128}) {
-      const QString file = QString(":/tavrel/icon-%1.png").arg(size);
-      if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+    for (const auto& picture : kIconPictures) {
+      const QImage image(reinterpret_cast<const uchar*>(picture.pixels), picture.size, picture.size,
+                         picture.size * 4, QImage::Format_ARGB32);
+      icon.addPixmap(QPixmap::fromImage(image));
     }
-    if (!icon.isNull()) widget_->setWindowIcon(icon);
+    widget_->setWindowIcon(icon);
   }
   void SetBounds(const Bounds& b) override {
     const QSize client(std::max(0, b.width - kFrameWidth), std::max(0, b.height - kFrameHeight));
