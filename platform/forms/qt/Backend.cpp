@@ -339,7 +339,7 @@ bool XDisplayAnswers() {
   return reached;
 }
 
-// The backend calls of Peer.h and the web-address service, over one QApplication.
+// The window backend over one QApplication.
 class QtWindowBackend final : public WindowBackend {
  public:
   bool Initialize() override {
