@@ -4,8 +4,8 @@
 // They replace libstdc++'s at link time, so they belong to the Windows executable alone, never to
 // the libraries the tests share with it: a test program linking the library's own would get
 // duplicate definitions. The library defines all its __throw_* helpers in one object file;
-// should a later change make it
-// need one not defined here, that object comes along and the link fails, naming the duplicates.
+// should a later change make it need one not defined here, that object comes along and the link
+// fails, naming the duplicates.
 #include "platform/base/Error.h"
 
 #include <bits/functexcept.h>
