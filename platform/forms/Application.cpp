@@ -5,7 +5,6 @@
 #include "platform/formats/Description.h"
 #include "platform/forms/Backend.h"
 #include "platform/os/Resources.h"
-#include "platform/os/System.h"
 
 #include <cctype>
 #include <cstdio>
@@ -42,10 +41,6 @@ bool TApplication::Initialize() {
     if (backend && backend->Initialize()) backend_ = backend;
   }
   return backend_ != nullptr;
-}
-
-std::string TApplication::ExeName() const {
-  return ExecutablePath();
 }
 
 void TApplication::Loaded(TForm& form, const std::string* description) {

@@ -28,8 +28,6 @@ class TApplication : public TComponent {
   // The initialized window backend; null before Initialize and when no window can be shown.
   WindowBackend* Backend() const { return backend_; }
   const std::string& Title() const { return title_; }
-  // The full path of the running executable.
-  std::string ExeName() const;
   // The title names the program as a whole: the error box's caption, and on Windows the taskbar
   // button and Alt+Tab, while each form keeps its own caption.
   void SetTitle(const std::string& title);
