@@ -3,6 +3,10 @@
 # Linux and under Wine, each comparison measured as alternating pairs of the two programs alone.
 # Usage: bench/run.sh [PAIRS]    PAIRS measured pairs of each comparison (default 21), after one
 #                                discarded warm-up pair; the order alternates, A B then B A.
+#        bench/run.sh --interference [PAIRS]
+#                                what falls on a program from the run before it and from a Wine
+#                                session beside it: the direct Qt window in those conditions,
+#                                each against the window alone (see bench/README.md).
 # Needs the linux preset built and the Windows preset of the width this machine runs (win32 where
 # 32-bit Wine runs, else win64); builds its own reference programs into build/bench-linux and
 # build/bench-<width>, runs everything on an Xvfb of its own and, for the Windows programs only, a
@@ -11,8 +15,16 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+interference=0
+if [ "${1:-}" = --interference ]; then
+  interference=1
+  shift
+fi
 pairs="${1:-21}"
-[[ "$pairs" =~ ^[1-9][0-9]*$ ]] || { echo "usage: bench/run.sh [PAIRS]" >&2; exit 2; }
+[[ "$pairs" =~ ^[1-9][0-9]*$ ]] || {
+  echo "usage: bench/run.sh [--interference] [PAIRS]" >&2
+  exit 2
+}
 
 title="Generador de Códigos"
 linux_program="$root/build/linux/tavrel"
@@ -179,6 +191,24 @@ run_case() {
       LD_PRELOAD="$all_libraries" "$probe" "${settle[@]}" --output "$out" -- /bin/true ;;
     Tavrel.exe) "$probe" "${window[@]}" "${settle[@]}" --output "$out" -- "$wine_run" "$windows_program" ;;
     *.exe) "$probe" "${window[@]}" "${settle[@]}" --output "$out" -- "$wine_run" "$bench_win32/$1" ;;
+    # The interference cases: the direct Qt window right after another run, without waiting
+    # for the X server to go quiet (as the benchmark used to run), or alone, with no Wine
+    # session, or beside a Wine session that is idle or may still be busy.
+    after-tavrel | after-preload | after-itself)
+      local before=("$linux_program")
+      [ "$1" != after-preload ] || before=(env LD_PRELOAD="$all_libraries" /bin/true)
+      [ "$1" != after-itself ] || before=("$bench_linux/same-window-qt")
+      local ask=(--output /dev/null)
+      [ "$1" = after-preload ] || ask+=("${window[@]}")
+      "$probe" "${ask[@]}" --settle "$xvfb_pid" -- "${before[@]}" >/dev/null
+      "$probe" "${window[@]}" --output "$out" -- "$bench_linux/same-window-qt" ;;
+    alone)
+      stop_wine
+      "$probe" "${window[@]}" "${settle[@]}" --output "$out" -- "$bench_linux/same-window-qt" ;;
+    beside-wine | beside-quiet-wine)
+      [ -n "$wineserver_pid" ] || start_wine
+      [ "$1" = beside-wine ] || settle+=(--settle "$wineserver_pid" --settle-env "WINEPREFIX=$WINEPREFIX")
+      "$probe" "${window[@]}" "${settle[@]}" --output "$out" -- "$bench_linux/same-window-qt" ;;
     *) echo "bench: no case $1" >&2; return 1 ;;
   esac
 }
@@ -195,12 +225,12 @@ compare() {
     local order=("$a" "$b")
     [ $((pair % 2)) -eq 1 ] || order=("$b" "$a")
     for name in "${order[@]}"; do
-      local figures
-      if ! figures="$(run_case "$name")"; then
+      # Not in a subshell: a case may start or stop the Wine session.
+      if ! run_case "$name" >"$state/figures"; then
         echo "bench: $name failed in pair $pair (its output: $results/output/$name)" >&2
         exit 1
       fi
-      [ "$pair" -eq 0 ] || echo "$pair $name $figures" >>"$raw"
+      [ "$pair" -eq 0 ] || echo "$pair $name $(cat "$state/figures")" >>"$raw"
     done
     echo -n "." >&2
   done
@@ -241,6 +271,34 @@ row() {
              goal == "—" ? "—" : sprintf("≤ %.2f×", goal), met
     }'
 }
+
+if [ "$interference" -eq 1 ]; then
+  echo "bench: $pairs pairs of each condition against the direct Qt window alone" >&2
+  compare after-tavrel after-tavrel alone
+  compare after-preload after-preload alone
+  compare after-itself after-itself alone
+  compare beside-quiet-wine beside-quiet-wine alone
+  compare beside-wine beside-wine alone
+  {
+    echo "| the direct Qt window | start | alone | ratio: median of the pairs (quartiles) | peak memory | alone |"
+    echo "| --- | --- | --- | --- | --- | --- |"
+    for condition in after-tavrel after-preload after-itself beside-quiet-wine beside-wine; do
+      read -r a25 a50 a75 <<<"$(figures_of "$condition" "$condition" 3 | quartiles)"
+      read -r b25 b50 b75 <<<"$(figures_of "$condition" alone 3 | quartiles)"
+      read -r r25 r50 r75 <<<"$(pair_ratios "$condition" "$condition" alone 3 | quartiles)"
+      read -r _ akib _ <<<"$(figures_of "$condition" "$condition" 4 | quartiles)"
+      read -r _ bkib _ <<<"$(figures_of "$condition" alone 4 | quartiles)"
+      awk -v c="$condition" -v a25="$a25" -v a50="$a50" -v a75="$a75" -v b25="$b25" -v b50="$b50" \
+        -v b75="$b75" -v r25="$r25" -v r50="$r50" -v r75="$r75" -v ak="$akib" -v bk="$bkib" 'BEGIN {
+        printf "| %s | %.1f ms (%.1f–%.1f) | %.1f ms (%.1f–%.1f) | %.3f× (%.3f–%.3f) | %.1f MiB | %.1f MiB |\n",
+               c, a50, a25, a75, b50, b25, b75, r50, r25, r75, ak / 1024, bk / 1024 }'
+    done
+    echo
+    echo "Medians of $pairs alternating pairs; $(date -u +%Y-%m-%d), load average" \
+      "$(cut -d' ' -f1-3 /proc/loadavg) at the end."
+  } | tee "$results/interference.md"
+  exit 0
+fi
 
 echo "bench: $pairs pairs of each comparison on Linux (no Wine running)" >&2
 compare window tavrel same-window-qt
