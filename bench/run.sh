@@ -108,9 +108,11 @@ trap "exit 130" INT TERM
 
 # An Xvfb of our own with no window manager: windows map as soon as their program asks. Xvfb picks
 # a free display number itself and writes it to the descriptor it is given, here a pipe that the
-# read below waits on.
+# read below waits on. -noreset: by default the server resets itself whenever its last client
+# leaves, which here is after every run, and the next connection waits for that (about 90 ms of
+# the server's work on this machine); a desktop's server, which always has clients, never does.
 mkfifo "$state/displayfd"
-setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$state/displayfd" \
+setsid Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$state/displayfd" \
   >"$state/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
