@@ -318,6 +318,7 @@ compare wine-window Tavrel.exe same-window-win32.exe
 compare wine-floor minimal-win32-manifest.exe same-window-win32.exe
 compare wine-floor-plain minimal-win32.exe same-window-win32.exe
 compare wine-shell minimal-win32-imports.exe minimal-win32-manifest.exe
+compare wine-version same-window-win32-version.exe same-window-win32.exe
 stop_wine
 
 exe_bytes="$(stat -c %s "$windows_program")"
@@ -376,6 +377,8 @@ same_exe_bytes="$(stat -c %s "$bench_win32/same-window-win32.exe")"
   part "Wine: minimal Win32 window with the manifest and a shell32 import" \
     "minimal Win32 window with the manifest" wine-shell minimal-win32-imports.exe \
     minimal-win32-manifest.exe
+  part "Wine: direct Win32 window that also reads its version resource through version.dll" \
+    "direct Win32 window" wine-version same-window-win32-version.exe same-window-win32.exe
   echo
   echo "Medians of $pairs alternating pairs after one warm-up pair, quartiles in brackets;" \
     "$(date -u +%Y-%m-%d), $(nproc) cores ($(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1))," \

@@ -2,7 +2,9 @@
 // same ten controls, texts, fonts, colours, cursor, icon, manifest and tab order, made and
 // captioned through the UTF-16 calls as the program makes them, centred, and the code read with
 // the same GetVolumeInformation call. What the program takes beyond this is what its form
-// framework, its description and its version resource cost.
+// framework, its description and its version resource cost. Built a second time with
+// BENCH_READ_VERSION, it also reads its own version resource at start-up through version.dll, as
+// the program's TExeInfo does, to show what that alone costs.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -122,6 +124,23 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 }  // namespace
 
+#ifdef BENCH_READ_VERSION
+// The company name from the program's own version resource.
+bool ReadVersion() {
+  wchar_t path[MAX_PATH] = {};
+  if (!::GetModuleFileNameW(nullptr, path, MAX_PATH)) return false;
+  DWORD handle = 0;
+  const DWORD size = ::GetFileVersionInfoSizeW(path, &handle);
+  if (size == 0) return false;
+  const auto block = std::make_unique<unsigned char[]>(size);
+  if (!::GetFileVersionInfoW(path, 0, size, block.get())) return false;
+  void* value = nullptr;
+  UINT length = 0;
+  return ::VerQueryValueW(block.get(), L"\\StringFileInfo\\040904E4\\CompanyName", &value,
+                          &length) != 0;
+}
+#endif
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
@@ -164,6 +183,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   Label(window, L"Generador de C\u00f3digos:", 20, 74, 199, 16, 13, true);
   wchar_t code[7];
   MachineCode(code);
+#ifdef BENCH_READ_VERSION
+  if (!ReadVersion()) return 1;
+#endif
   gEdit = Control(window, WS_EX_CLIENTEDGE, L"EDIT", code, WS_TABSTOP | ES_AUTOHSCROLL, 248, 72,
                   210, 21, 11, true);
   Button(window, L"Copia", 40);
