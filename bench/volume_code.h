@@ -12,8 +12,8 @@
  * ID statfs reports, its two words folded as the program folds them for ext2/3/4 (the file
  * systems this benchmark runs on); any other type of "/" gives the low word, which costs the
  * same. The mount table is read whole and the last entry mounted on "/" taken, as the program
- * does before it decides how to ask; a table larger than the buffer is cut, which "/" never is
- * in practice since it is among the first entries. */
+ * does before it decides how to ask; a table larger than the 64 KiB buffer would be cut, which
+ * the benchmark's machines, with a few dozen mounts, never come near. */
 static inline void bench_volume_code(char code[7]) {
   static char table[64 * 1024];
   size_t size = 0;
