@@ -47,6 +47,7 @@ wine_run="$root/build/$windows_preset/wine-run.sh"
 bench_linux="$root/build/bench-linux"
 bench_win32="$root/build/bench-$windows_preset"
 results="$root/build/bench-results"
+[ "$interference" -eq 0 ] || results="$results/interference"
 probe="$bench_linux/startup-probe"
 
 for file in "$linux_program" "$windows_program" "$wine_run"; do
@@ -61,7 +62,9 @@ cmake -S "$root/bench" -B "$bench_win32" -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
 cmake --build "$bench_win32" -j2 >/dev/null
 
-rm -rf "$results"
+# Only this mode's own figures go; the other mode keeps its folder.
+rm -rf "$results/output" "$results/programs" "$results/raw" "$results/table.md" \
+  "$results/interference.md"
 mkdir -p "$results/output" "$results/programs" "$results/raw"
 # Copies of the programs, so that a rebuild of build/linux or build/win32 during the run can neither
 # change nor remove what is measured.
