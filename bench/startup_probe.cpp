@@ -169,7 +169,8 @@ long long TreeCpuNs(const std::vector<pid_t>& roots) {
   while (!pending.empty()) {
     const pid_t pid = pending.back();
     pending.pop_back();
-    if (!seen.insert(pid).second) continue;
+    // The probe itself may be among the roots' descendants; its own polling is not their work.
+    if (!seen.insert(pid).second || pid == getpid()) continue;
     total += ProcessCpuNs(pid);
     for (pid_t child : children[pid]) pending.push_back(child);
   }
