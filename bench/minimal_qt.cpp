@@ -1,5 +1,5 @@
-// The reference for the Linux start-up: the least a Qt 6 Widgets program does to show a code in a
-// window shaped like the main window (same title, same client size, one line edit).
+// The Qt toolkit's floor for the start-up benchmark: the least a Qt 6 Widgets program does to show
+// a code in a window shaped like the main window (same title, same client size, one line edit).
 #include <QApplication>
 #include <QLineEdit>
 #include <QWidget>

@@ -1,4 +1,4 @@
-// The reference for the Windows start-up: the least a Win32 program does to show a code in a
+// The Win32 floor for the start-up benchmark: the least a Win32 program does to show a code in a
 // window shaped like the main window (same title, same outer size, one EDIT control). Built a
 // second time with BENCH_PROGRAM_IMPORTS and the program's manifest, it also loads the libraries
 // the program loads at start-up (common controls 6, the shell), to show what they alone cost.

@@ -1,12 +1,18 @@
 // Starts a program; prints how long it took to map its window (or to exit) and its peak memory.
 //
-// Usage: startup-probe [--title TITLE] [--timeout SECONDS] [--output FILE] -- PROGRAM [ARGS...]
+// Usage: startup-probe [--title TITLE] [--timeout SECONDS] [--output FILE] [--settle PID]...
+//                      [--settle-env NAME=VALUE] -- PROGRAM [ARGS...]
 //
 // With --title, the clock runs from just before the program is spawned to the moment the X server
 // reports a top-level window with that title mapped; the probe then waits for the program to go
 // idle, asks the window to close (WM_DELETE_WINDOW) and waits for the program to end. Without
 // --title, the clock runs until the program exits. Either way it prints one line:
-//   <milliseconds> <peak resident set in KiB>
+//   <milliseconds> <peak resident set in KiB> <milliseconds waited to settle>
+// Before the clock starts, the probe waits until the processes named by --settle (the X server,
+// the Wine server) and those whose environment holds --settle-env's variable (a Wine prefix's
+// services and desktop) have gone quiet, so that the work a previous run left them (a window to
+// destroy, a process to clean up) does not fall on this one. The program runs in a process group
+// of its own, and the probe returns only once every process of that group has gone.
 // The peak is the kernel's high-water mark of the process (wait4's ru_maxrss, the figure GNU time
 // prints for %M); programs exec'd along the way (a wrapper script, Wine's loader) share the pid and
 // count too.
@@ -50,6 +56,8 @@ double NowMs() {
 
 struct Options {
   std::optional<std::string> title;
+  std::vector<pid_t> settle;
+  std::string settleEnv;
   double timeoutMs = 60'000;
   std::string output = "/dev/null";
   std::vector<char*> command;
@@ -71,6 +79,10 @@ Options ParseOptions(int argc, char** argv) {
       options.timeoutMs = std::atof(argv[++i]) * 1000;
     else if (arg == "--output")
       options.output = argv[++i];
+    else if (arg == "--settle")
+      options.settle.push_back(std::atoi(argv[++i]));
+    else if (arg == "--settle-env")
+      options.settleEnv = argv[++i];
     else
       Fail("unknown option " + arg);
   }
@@ -88,9 +100,15 @@ pid_t Spawn(const Options& options) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.output.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  // A group of its own, so that the probe can tell when everything the program started is gone.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
-  const int error =
-      posix_spawnp(&pid, options.command[0], &actions, nullptr, options.command.data(), environ);
+  const int error = posix_spawnp(&pid, options.command[0], &actions, &attributes,
+                                 options.command.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) Fail(std::string("cannot start ") + options.command[0] + ": " + strerror(error));
   return pid;
@@ -109,8 +127,24 @@ std::optional<Ended> Reap(pid_t pid, bool block) {
   return Ended{status, usage.ru_maxrss};
 }
 
-// CPU time, in nanoseconds, used so far by a process and everything it started.
-long long TreeCpuNs(pid_t root) {
+// CPU time, in nanoseconds, used so far by all threads of a process (its schedstat counts only its
+// first thread: Qt's X connection and Wine's server calls run on others).
+long long ProcessCpuNs(pid_t pid) {
+  long long total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir{opendir(tasks.c_str()), closedir}) {
+    while (const dirent* entry = readdir(dir.get())) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+      long long ns = 0;
+      if (schedstat >> ns) total += ns;
+    }
+  }
+  return total;
+}
+
+// CPU time, in nanoseconds, used so far by some processes and everything they started.
+long long TreeCpuNs(const std::vector<pid_t>& roots) {
   std::map<pid_t, std::vector<pid_t>> children;
   if (const std::unique_ptr<DIR, int (*)(DIR*)> proc{opendir("/proc"), closedir}) {
     while (const dirent* entry = readdir(proc.get())) {
@@ -130,18 +164,75 @@ long long TreeCpuNs(pid_t root) {
     }
   }
   long long total = 0;
-  std::vector<pid_t> pending{root};
+  std::vector<pid_t> pending = roots;
   std::set<pid_t> seen;
   while (!pending.empty()) {
     const pid_t pid = pending.back();
     pending.pop_back();
-    if (!seen.insert(pid).second) continue;
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    long long ns = 0;
-    if (schedstat >> ns) total += ns;
+    // The probe itself may be among the roots' descendants; its own polling is not their work.
+    if (!seen.insert(pid).second || pid == getpid()) continue;
+    total += ProcessCpuNs(pid);
     for (pid_t child : children[pid]) pending.push_back(child);
   }
   return total;
+}
+
+// The processes whose environment holds `entry` ("NAME=VALUE"), read from /proc.
+std::vector<pid_t> ProcessesWithEnvironment(const std::string& entry) {
+  std::vector<pid_t> found;
+  if (entry.empty()) return found;
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> proc{opendir("/proc"), closedir}) {
+    while (const dirent* item = readdir(proc.get())) {
+      const pid_t pid = std::atoi(item->d_name);
+      if (pid <= 0 || pid == getpid()) continue;
+      std::ifstream environment("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+      std::string variable;
+      while (std::getline(environment, variable, '\0')) {
+        if (variable == entry) {
+          found.push_back(pid);
+          break;
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// Waits until the given processes, and what they started, have together used less than 1 ms of
+// CPU in the last 100 ms; gives up after `limitMs`. Returns how long it waited.
+double Settle(const std::vector<pid_t>& named, const std::string& environmentEntry,
+              double limitMs) {
+  const double begin = NowMs();
+  if (named.empty() && environmentEntry.empty()) return 0;
+  std::vector<pid_t> pids = named;
+  for (const pid_t pid : ProcessesWithEnvironment(environmentEntry)) pids.push_back(pid);
+  const auto cpu = [&pids] { return TreeCpuNs(pids); };
+  constexpr double kStepMs = 10;
+  constexpr std::size_t kWindowSteps = 10;
+  constexpr long long kQuietNs = 1'000'000;
+  std::vector<long long> samples{cpu()};
+  while (NowMs() - begin < limitMs) {
+    poll(nullptr, 0, static_cast<int>(kStepMs));
+    samples.push_back(cpu());
+    if (samples.size() > kWindowSteps &&
+        samples.back() - samples[samples.size() - 1 - kWindowSteps] < kQuietNs)
+      return NowMs() - begin;
+  }
+  std::fprintf(stderr, "startup-probe: the servers did not go quiet within %.0f ms\n", limitMs);
+  return NowMs() - begin;
+}
+
+// Waits until no process of the program's group is left (a helper it started, a loader still
+// exiting); gives up after `limitMs` and says so.
+void WaitForGroup(pid_t group, double limitMs) {
+  const double deadline = NowMs() + limitMs;
+  while (kill(-group, 0) == 0) {
+    if (NowMs() > deadline) {
+      std::fprintf(stderr, "startup-probe: the program left processes behind\n");
+      return;
+    }
+    poll(nullptr, 0, 5);
+  }
 }
 
 // Waits until the program has finished the work that follows mapping (the first paint, fonts):
@@ -150,10 +241,10 @@ void WaitForIdle(pid_t pid, double deadline) {
   constexpr double kStepMs = 25;
   constexpr int kWindowSteps = 8;
   constexpr long long kQuietNs = 5'000'000;
-  std::vector<long long> samples{TreeCpuNs(pid)};
+  std::vector<long long> samples{TreeCpuNs({pid})};
   while (NowMs() < deadline) {
     poll(nullptr, 0, static_cast<int>(kStepMs));
-    samples.push_back(TreeCpuNs(pid));
+    samples.push_back(TreeCpuNs({pid}));
     if (samples.size() > kWindowSteps &&
         samples.back() - samples[samples.size() - 1 - kWindowSteps] < kQuietNs)
       return;
@@ -258,25 +349,28 @@ class XConnection {
   xcb_atom_t wmDeleteWindow_ = XCB_ATOM_NONE;
 };
 
-void Report(double elapsedMs, const Ended& ended) {
-  std::printf("%.3f %ld\n", elapsedMs, ended.maxRssKiB);
+void Report(double elapsedMs, const Ended& ended, double settledMs) {
+  std::printf("%.3f %ld %.1f\n", elapsedMs, ended.maxRssKiB, settledMs);
   if (!WIFEXITED(ended.status) || WEXITSTATUS(ended.status) != 0)
     std::fprintf(stderr, "startup-probe: the program ended with status %#x\n", ended.status);
 }
 
 int TimeToExit(const Options& options) {
+  const double settled = Settle(options.settle, options.settleEnv, 10'000);
   const double start = NowMs();
   const pid_t pid = Spawn(options);
   const auto ended = Reap(pid, true);
   const double elapsed = NowMs() - start;
   if (!ended) Fail("lost the program");
-  Report(elapsed, *ended);
+  WaitForGroup(pid, 10'000);
+  Report(elapsed, *ended, settled);
   return WIFEXITED(ended->status) && WEXITSTATUS(ended->status) == 0 ? 0 : 1;
 }
 
 int TimeToWindow(const Options& options) {
   XConnection x;
   x.WatchTopLevelWindows();
+  const double settled = Settle(options.settle, options.settleEnv, 10'000);
   const double start = NowMs();
   const pid_t pid = Spawn(options);
   const double deadline = start + options.timeoutMs;
@@ -331,7 +425,8 @@ int TimeToWindow(const Options& options) {
     poll(nullptr, 0, 10);
   }
   if (!ended) Fail("lost the program");
-  Report(shownMs, *ended);
+  WaitForGroup(pid, 10'000);
+  Report(shownMs, *ended, settled);
   return WIFEXITED(ended->status) && WEXITSTATUS(ended->status) == 0 ? 0 : 1;
 }
 
