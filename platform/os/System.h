@@ -16,6 +16,9 @@ namespace tavrel::platform {
 // (a path to query) stay in the system's own bytes and do not go through this.
 std::string TextFromSystem(std::string_view systemText);
 
+// The value of an environment variable, whole; "" when it is unset or empty.
+std::string EnvironmentVariable(const std::string& name);
+
 // The full path of the running executable; "" when the system cannot say.
 std::string ExecutablePath();
 

@@ -19,6 +19,11 @@
 
 namespace tavrel::platform {
 
+std::string EnvironmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? value : "";
+}
+
 std::string ExecutablePath() {
   std::vector<char> buffer(PATH_MAX);
   while (true) {

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
 namespace tavrel::platform {
@@ -35,11 +34,6 @@ std::string ReadMountInfo() {
 }
 
 }  // namespace
-
-std::string EnvironmentVariable(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  return value ? value : "";
-}
 
 // There is no Windows directory: "/" stands in for it, and a set windir names a directory
 // (say, where a Windows partition is mounted) whose volume is then used.
