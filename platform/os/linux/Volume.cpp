@@ -22,15 +22,8 @@ constexpr std::size_t kMaxMountInfo = 8 * 1024 * 1024;
 std::string ReadMountInfo() {
   const UniqueFd fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return {};
-  std::string text;
-  char buffer[16 * 1024];
-  while (text.size() < kMaxMountInfo) {
-    const ssize_t count = ::read(fd.get(), buffer, sizeof(buffer));
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  return text;
+  // A read that fails leaves the mounts read before it, as a table cut at the limit does.
+  return ReadAll(fd, kMaxMountInfo).bytes;
 }
 
 }  // namespace
