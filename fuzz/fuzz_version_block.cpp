@@ -5,6 +5,7 @@
 // asked the query path and then what the information component asks (the first translation,
 // then the ten keys of its string table). Every block is copied into an allocation of exactly its
 // size, so a read past its end is a heap overflow the sanitizer reports.
+#include "platform/formats/Elf.h"
 #include "platform/formats/VersionBlock.h"
 
 #include <cctype>
