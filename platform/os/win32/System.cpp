@@ -1,6 +1,8 @@
 // Live facts about the computer and the running program on Windows, through kernel32.
 #include "platform/os/System.h"
 
+#include "platform/os/win32/WideText.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -54,8 +56,9 @@ std::string ComputerName() {
 }
 
 void RenameComputer(std::string_view name) {
-  const auto buffer = ComputerNameBuffer(name);
-  ::SetComputerNameA(buffer.data());
+  // The Unicode call: the name's characters reach the system as they are, where the ANSI call
+  // would read the UTF-8 bytes in the system's code page.
+  ::SetComputerNameW(Wide(ComputerNameUnits(name)).c_str());
 }
 
 OsFamily RunningOsFamily() {
