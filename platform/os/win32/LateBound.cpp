@@ -40,8 +40,7 @@ AdjustWindowRectExForDpiFunction LateAdjustWindowRectExForDpi() {
 
 ShellExecuteWFunction LateShellExecuteW() {
   static const LibraryHandle shell(::LoadLibraryA("shell32.dll"));
-  static const auto function = Lookup<ShellExecuteWFunction>(shell.get(), "ShellExecuteW");
-  return function;
+  return Lookup<ShellExecuteWFunction>(shell.get(), "ShellExecuteW");
 }
 
 LibraryHandle LoadSpooler() {
