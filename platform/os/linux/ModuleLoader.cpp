@@ -72,6 +72,7 @@ std::optional<std::string> ModuleImageFault(std::string_view head, std::uint64_t
   constexpr bool kOwnBigEndian = std::endian::native == std::endian::big;
   if (head.size() < ElfHeaderSize(kOwnWide)) return "it is too short to be a library";
   if (!HasElfMagic(head)) return "it is not a library";
+  // Another class, byte order or type the dynamic loader would refuse.
   const auto header = ParseElfHeader(head);
   if (!header || header->wide != kOwnWide || header->bigEndian != kOwnBigEndian ||
       header->type != kElfSharedObject)

@@ -1,5 +1,4 @@
-// An owned POSIX file descriptor, closed when it goes out of scope, and the one bounded read of
-// what it holds.
+// An owned POSIX file descriptor, closed when it goes out of scope, and the bounded ReadAll.
 #pragma once
 
 #include <unistd.h>

@@ -1,6 +1,8 @@
-// The Win32 functions and libraries the program looks up at run time instead of importing, each
-// with why; any other system call is imported, which the import checks in tests/static/ pin.
+// Every Win32 function and library the program looks up at run time instead of importing.
 #pragma once
+
+// Each is here with why it is not imported; every other system call is imported, and the checks
+// in tests/static/ read the import table.
 
 #include <windows.h>
 
