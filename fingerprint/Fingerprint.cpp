@@ -1,6 +1,7 @@
 // The machine code: formatting of the volume serial and the wiring to the platform.
 #include "fingerprint/Fingerprint.h"
 
+#include "platform/os/System.h"
 #include "platform/os/Volume.h"
 
 namespace tavrel {

@@ -1,10 +1,12 @@
-// Fuzz target for the version-block reader and the ELF section finder.
+// Fuzz target for the version-block reader and the ELF reader.
 //
 // Input: one byte N, then N bytes of a query path, then the rest: taken both as a version block
-// and as an ELF file whose version section, if found, is read as a block in turn. Each block is
+// and as an ELF file whose program headers are read as the module loader reads them, and whose
+// version section, if found, is read as a block in turn. Each block is
 // asked the query path and then what the information component asks (the first translation,
 // then the ten keys of its string table). Every block is copied into an allocation of exactly its
 // size, so a read past its end is a heap overflow the sanitizer reports.
+#include "platform/formats/Elf.h"
 #include "platform/formats/VersionBlock.h"
 
 #include <cctype>
@@ -78,6 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> file(data + 1 + pathLength, size - 1 - pathLength);
 
   ReadBlock(file, path);
+
+  // The module loader's reading: the program header table inside the bytes it has.
+  const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+  if (const auto header = ParseElfHeader(bytes);
+      header && header->segmentTableOffset <= bytes.size())
+    if (const auto segments = ParseElfSegments(bytes.substr(header->segmentTableOffset), *header))
+      Require(segments->size() == header->segmentCount, "every program header is read");
 
   const ReadAt read = [&](std::uint64_t offset, std::size_t length, void* out) {
     if (offset > file.size() || length > file.size() - offset) return false;

@@ -49,7 +49,12 @@ TEST(BadComputerName, RenameStoresAtMostFifteenCharacters) {
       {"TAVRELFIFTEENCH", "TAVRELFIFTEENCH"},
       {"TAVRELSIXTEENCHX", "TAVRELSIXTEENCH"},
       {std::string(300, 'N'), std::string(15, 'N')},
-      // Characters a computer name cannot hold: Wine stores them as "_" (Windows may refuse).
+      // Characters a computer name cannot hold: Wine stores each as "_" (Windows may refuse),
+      // one for each character of the UTF-8, and one for each byte that is not UTF-8.
+      {"\xC3\x91"
+       "AND\xC3\x9A-C\xC3\x93"
+       "DIGO-LARGO",
+       "_AND_-C_DIGO-LA"},
       {"\xD1"
        "AND\xDA-C\xD3"
        "DIGO-LARGO",

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <link.h>
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -125,6 +126,7 @@ std::string LibraryHead(const std::function<void(ElfW(Ehdr) &, ElfW(Phdr) *)>& c
   ElfW(Ehdr) header{};
   std::memcpy(header.e_ident, ELFMAG, SELFMAG);
   header.e_ident[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  header.e_ident[EI_DATA] = std::endian::native == std::endian::big ? ELFDATA2MSB : ELFDATA2LSB;
   header.e_type = ET_DYN;
   header.e_phoff = sizeof header;
   header.e_phentsize = sizeof(ElfW(Phdr));
@@ -160,6 +162,14 @@ TEST(ModuleImageFault, RefusesFilesTheLoaderWouldMapBroken) {
        "it is not a library of this program's kind"},
       {"other word size",
        LibraryHead(Change([](auto& h, auto*) { h.e_ident[EI_CLASS] = ELFCLASSNONE; })), 9000,
+       "it is not a library of this program's kind"},
+      // A library of the other byte order, its type written in that order.
+      {"other byte order", LibraryHead(Change([](auto& h, auto*) {
+         h.e_ident[EI_DATA] = h.e_ident[EI_DATA] == ELFDATA2LSB ? ELFDATA2MSB : ELFDATA2LSB;
+         h.e_type = static_cast<decltype(h.e_type)>(ET_DYN << 8);
+       })),
+       9000, "it is not a library of this program's kind"},
+      {"no byte order", LibraryHead(Change([](auto& h, auto*) { h.e_ident[EI_DATA] = 0; })), 9000,
        "it is not a library of this program's kind"},
       {"odd header entries", LibraryHead(Change([](auto& h, auto*) { h.e_phentsize = 7; })), 9000,
        "its program headers are damaged"},

@@ -92,8 +92,38 @@ TEST(ComputerNames, NetBiosNameOfHostName) {
   for (const auto& c : cases) EXPECT_EQ(platform::NetBiosName(c.host), c.name) << c.host;
 }
 
-// The buffer holds 15 bytes of the name (bytes, not characters: the rename takes code-page
-// text) and zeros after them, so it always ends in its terminating zero.
+// The Linux rename's buffer holds 15 bytes of the name (bytes, not characters: the host name is
+// bytes) and zeros after them, so it always ends in its terminating zero.
+// The Windows rename takes 15 UTF-16 units: characters, not bytes, and never half of one. (Seen
+// failing against a cut at 15 bytes of the UTF-8, and against one that split a pair.)
+TEST(ComputerNames, RenameTakesFifteenUtf16Units) {
+  struct Case {
+    std::string name;
+    std::u16string units;
+  };
+  const std::string a13(13, 'a');
+  const std::u16string u13(13, u'a');
+  const Case cases[] = {
+      {"NEWNAME", u"NEWNAME"},
+      {"", u""},
+      {"SIXTEENCHARSXYZW", u"SIXTEENCHARSXYZ"},
+      {"\xC3\x91"
+       "AND\xC3\x9A-C\xC3\x93"
+       "DIGO-LARGO",
+       u"\u00D1AND\u00DA-C\u00D3DIGO-LA"},
+      {a13 + "\xF0\x9F\x98\x80", u13 + u"\U0001F600"},  // the pair makes 15 units
+      {a13 + "b\xF0\x9F\x98\x80", u13 + u"b"},          // the pair would make 16
+      {"\xD1"
+       "AND",
+       u"\uFFFD"
+       "AND"},  // not UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(platform::ComputerNameUnits(c.name) == c.units);
+  }
+}
+
 TEST(ComputerNames, RenameBufferHoldsFifteenBytes) {
   using namespace std::string_literals;
   struct Case {
@@ -113,7 +143,7 @@ TEST(ComputerNames, RenameBufferHoldsFifteenBytes) {
        "\xD1"
        "and\xFA-\xC7\xF3"
        "digo-\x80\xFF"},
-      {"AB\0CD"s, "AB"},  // the name ends at its first zero, as SetComputerNameA reads it
+      {"AB\0CD"s, "AB"},  // the name ends at its first zero, as the rename reads it
       {"\0"s, ""},
   };
   for (const auto& c : cases) {

@@ -2,13 +2,18 @@
 #include "exeinfo/OsName.h"
 #include "platform/os/System.h"
 #include "platform/os/VersionInfo.h"
+#include "platform/os/linux/UniqueFd.h"
 #include "tests/support/ScopedEnvironment.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace tavrel {
 namespace {
@@ -46,6 +51,58 @@ TEST(LinuxSystem, FilesWithoutVersionBlock) {
     EXPECT_EQ(platform::FileVersionInfoSize(path), 0u);
     EXPECT_EQ(platform::FileVersionInfo(path, 16), std::vector<std::uint8_t>(16, 0));
   }
+}
+
+// The one bounded read: through a pipe, whose reads come back short whenever the writer is
+// behind, up to the end or the limit. (Seen failing with the limit's byte counted as past it.)
+TEST(LinuxFiles, ReadAllStopsAtTheEndOrTheLimit) {
+  struct Case {
+    std::size_t written;
+    std::size_t limit;
+    std::size_t read;
+    bool whole;
+  };
+  const Case cases[] = {
+      {0, 10, 0, true},
+      {10, 10, 10, true},
+      {11, 10, 10, false},
+      {200000, 200000, 200000, true},  // many reads, most of them short
+      {200000, 70000, 70000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.written) + " bytes, limit " + std::to_string(c.limit));
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const platform::UniqueFd reader(ends[0]);
+    std::string sent(c.written, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 + i / 251);
+    // The writer stops early, as the pipe breaks, when the reader has had its limit.
+    std::thread writer([&, fd = platform::UniqueFd(ends[1])] {
+      for (std::size_t at = 0; at < sent.size();) {
+        const ssize_t put =
+            ::write(fd.get(), sent.data() + at, std::min<std::size_t>(3000, sent.size() - at));
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+      }
+    });
+    const platform::ReadResult result = platform::ReadAll(reader, c.limit);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.whole, c.whole);
+    EXPECT_TRUE(result.bytes == sent.substr(0, c.read)) << result.bytes.size();
+    // Let a writer blocked on a full pipe go.
+    const platform::UniqueFd drain(::dup(reader.get()));
+    static_cast<void>(platform::ReadAll(drain, std::string::npos));
+    writer.join();
+  }
+  // An endless file gives its limit; a failed read gives its errno.
+  const platform::UniqueFd zero(::open("/dev/zero", O_RDONLY | O_CLOEXEC));
+  const platform::ReadResult endless = platform::ReadAll(zero, 1 << 20);
+  EXPECT_EQ(endless.bytes, std::string(1 << 20, '\0'));
+  EXPECT_FALSE(endless.whole);
+  const platform::UniqueFd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const platform::ReadResult failed = platform::ReadAll(folder, 100);
+  EXPECT_EQ(failed.error, EISDIR);
+  EXPECT_FALSE(failed.whole);
 }
 
 struct CommandResult {

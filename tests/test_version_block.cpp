@@ -1,6 +1,7 @@
 // Tests of the version-block reader (fixtures compiled by windres, malformed and truncated
 // blocks, ELF sections) and of the program's own version resource read through the platform.
 #include "data/VersionFixtures.h"
+#include "platform/formats/Elf.h"
 #include "platform/formats/VersionBlock.h"
 #include "platform/os/System.h"
 #include "platform/os/VersionInfo.h"
@@ -353,6 +354,61 @@ TEST(ElfSection, EveryTruncationFindsNothing) {
     const auto file = MakeElf({.wide = wide});
     for (std::size_t size = 0; size < file.size(); ++size)
       EXPECT_EQ(ElfPayload({file.begin(), file.begin() + size}), std::nullopt) << size;
+  }
+}
+
+// The program headers the module loader checks, in each class and byte order: every byte the
+// reader should skip is 0xEE, so a field read from the wrong place shows. (Seen failing with the
+// 32-bit file size read at the 64-bit entry's offset.)
+TEST(ElfSegments, ReadInEachClassAndByteOrder) {
+  const platform::ElfSegment segments[] = {{1, 0x1122, 0x3344}, {2, 0x55667788, 0x99AABBCC}};
+  for (const bool wide : {true, false}) {
+    for (const bool bigEndian : {false, true}) {
+      SCOPED_TRACE(std::string(wide ? "64-bit" : "32-bit") + (bigEndian ? " big" : " little"));
+      const std::size_t headerSize = wide ? 64 : 52;
+      const std::size_t entry = wide ? 56 : 32;
+      std::string file(headerSize + 2 * entry, '\xEE');
+      const auto put = [&](std::size_t at, std::uint64_t value, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i)
+          file[at + i] = static_cast<char>(value >> (8 * (bigEndian ? size - 1 - i : i)));
+      };
+      file.replace(0, 7,
+                   std::string("\x7F"
+                               "ELF") +
+                       char(wide ? 2 : 1) + char(bigEndian ? 2 : 1) + char(1));
+      put(0x10, 3, 2);
+      put(wide ? 0x20 : 0x1C, headerSize, wide ? 8 : 4);
+      put(wide ? 0x36 : 0x2A, entry, 2), put(wide ? 0x38 : 0x2C, 2, 2);
+      for (std::size_t i = 0; i < 2; ++i) {
+        const std::size_t at = headerSize + i * entry;
+        put(at, segments[i].type, 4);
+        put(at + (wide ? 0x08 : 0x04), segments[i].offset, wide ? 8 : 4);
+        put(at + (wide ? 0x20 : 0x10), segments[i].fileSize, wide ? 8 : 4);
+      }
+
+      const auto header = platform::ParseElfHeader(file);
+      ASSERT_TRUE(header.has_value());
+      EXPECT_EQ(header->wide, wide);
+      EXPECT_EQ(header->bigEndian, bigEndian);
+      EXPECT_EQ(header->type, platform::kElfSharedObject);
+      EXPECT_EQ(header->segmentTableOffset, headerSize);
+      const std::string_view table = std::string_view(file).substr(headerSize);
+      const auto parsed = platform::ParseElfSegments(table, *header);
+      ASSERT_TRUE(parsed.has_value());
+      ASSERT_EQ(parsed->size(), 2u);
+      for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ((*parsed)[i].type, segments[i].type);
+        EXPECT_EQ((*parsed)[i].offset, segments[i].offset);
+        EXPECT_EQ((*parsed)[i].fileSize, segments[i].fileSize);
+      }
+      // A table one byte short, or entries smaller than the class's, give nothing.
+      EXPECT_FALSE(platform::ParseElfSegments(table.substr(0, 2 * entry - 1), *header));
+      auto small = *header;
+      small.segmentEntrySize = static_cast<std::uint16_t>(entry - 1);
+      EXPECT_FALSE(platform::ParseElfSegments(table, small));
+      // A header cut before its last field gives nothing.
+      EXPECT_FALSE(platform::ParseElfHeader(std::string_view(file).substr(0, headerSize - 1)));
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // `vol` command prints for the same drive. The drives and their serials are those that
 // tests/support/wine-volumes.sh gives the test prefix (each drive root's .windows-serial).
 #include "fingerprint/Fingerprint.h"
+#include "platform/os/System.h"
 #include "platform/os/Volume.h"
 #include "tests/support/ScopedEnvironment.h"
 

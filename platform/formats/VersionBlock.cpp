@@ -1,11 +1,7 @@
-// Reading the 32-bit version-information block format, and finding it in an ELF file's sections.
+// Reading the 32-bit version-information block format.
 #include "platform/formats/VersionBlock.h"
 
 #include "platform/base/Text.h"
-
-#include <array>
-#include <cstring>
-#include <vector>
 
 namespace tavrel::platform {
 namespace {
@@ -91,35 +87,6 @@ std::optional<Node> ChildNamed(std::span<const std::uint8_t> block, const Node& 
   return std::nullopt;
 }
 
-// ---- ELF files ----
-
-struct ElfLayout {
-  bool wide = false;  // 64-bit
-  bool bigEndian = false;
-};
-
-std::uint64_t Field(const std::uint8_t* bytes, std::size_t size, const ElfLayout& layout) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::size_t index = layout.bigEndian ? i : size - 1 - i;
-    value = (value << 8) | bytes[index];
-  }
-  return value;
-}
-
-bool Within(std::uint64_t offset, std::uint64_t size, std::uint64_t total) {
-  return offset <= total && size <= total - offset;
-}
-
-struct SectionHeader {
-  std::uint32_t name = 0;
-  std::uint32_t type = 0;
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;
-};
-
-constexpr std::uint32_t kSectionNoBits = 8;  // SHT_NOBITS: occupies no bytes of the file
-
 }  // namespace
 
 std::optional<std::string> ReadVersionValue(std::span<const std::uint8_t> block,
@@ -164,62 +131,6 @@ std::string TranslationBlockName(std::uint16_t language, std::uint16_t codePage)
   const std::uint32_t both = (std::uint32_t{language} << 16) | codePage;
   for (int i = 0; i < 8; ++i) name[7 - i] = kDigits[(both >> (4 * i)) & 0xF];
   return name;
-}
-
-std::optional<FileRange> FindElfSection(const ReadAt& read, std::uint64_t fileSize,
-                                        std::string_view name) {
-  std::array<std::uint8_t, 64> header{};
-  if (fileSize < 16 || !read(0, 16, header.data())) return std::nullopt;
-  if (header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F')
-    return std::nullopt;
-  if ((header[4] != 1 && header[4] != 2) || (header[5] != 1 && header[5] != 2)) return std::nullopt;
-  const ElfLayout layout{header[4] == 2, header[5] == 2};
-  const std::size_t headerSize = layout.wide ? 64 : 52;
-  if (fileSize < headerSize || !read(0, headerSize, header.data())) return std::nullopt;
-
-  const auto at = [&](std::size_t offset, std::size_t size) {
-    return Field(header.data() + offset, size, layout);
-  };
-  const std::uint64_t tableOffset = layout.wide ? at(0x28, 8) : at(0x20, 4);
-  const std::uint64_t entrySize = layout.wide ? at(0x3A, 2) : at(0x2E, 2);
-  const std::uint64_t count = layout.wide ? at(0x3C, 2) : at(0x30, 2);
-  const std::uint64_t namesIndex = layout.wide ? at(0x3E, 2) : at(0x32, 2);
-  const std::size_t minEntrySize = layout.wide ? 64 : 40;
-  // A count of 0 or a names index in the reserved range means extended numbering, which a
-  // file with this few sections never needs.
-  if (count == 0 || namesIndex >= count || entrySize < minEntrySize) return std::nullopt;
-  if (!Within(tableOffset, count * entrySize, fileSize)) return std::nullopt;
-
-  const auto section = [&](std::uint64_t index) -> std::optional<SectionHeader> {
-    std::array<std::uint8_t, 64> entry{};
-    if (!read(tableOffset + index * entrySize, minEntrySize, entry.data())) return std::nullopt;
-    const auto field = [&](std::size_t offset, std::size_t size) {
-      return Field(entry.data() + offset, size, layout);
-    };
-    SectionHeader s;
-    s.name = static_cast<std::uint32_t>(field(0, 4));
-    s.type = static_cast<std::uint32_t>(field(4, 4));
-    s.offset = layout.wide ? field(0x18, 8) : field(0x10, 4);
-    s.size = layout.wide ? field(0x20, 8) : field(0x14, 4);
-    return s;
-  };
-
-  const auto names = section(namesIndex);
-  if (!names || names->type == kSectionNoBits || !Within(names->offset, names->size, fileSize))
-    return std::nullopt;
-  std::vector<char> wanted(name.begin(), name.end());
-  wanted.push_back('\0');
-  std::vector<char> candidate(wanted.size());
-  for (std::uint64_t index = 0; index < count; ++index) {
-    const auto s = section(index);
-    if (!s) return std::nullopt;
-    if (!Within(s->name, candidate.size(), names->size)) continue;
-    if (!read(names->offset + s->name, candidate.size(), candidate.data())) return std::nullopt;
-    if (candidate != wanted) continue;
-    if (s->type == kSectionNoBits || !Within(s->offset, s->size, fileSize)) return std::nullopt;
-    return FileRange{s->offset, s->size};
-  }
-  return std::nullopt;
 }
 
 }  // namespace tavrel::platform

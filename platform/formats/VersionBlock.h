@@ -1,9 +1,8 @@
-// Reading the 32-bit version-information block format, and finding it in an ELF file's sections.
+// Reading the 32-bit version-information block format.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,20 +35,8 @@ std::optional<Translation> FirstTranslation(const std::optional<std::string>& va
 // hexadecimal digits each ("040904E4").
 std::string TranslationBlockName(std::uint16_t language, std::uint16_t codePage);
 
-// Reads `size` bytes at `offset` into `out`; false when the source has not that many there.
-using ReadAt = std::function<bool(std::uint64_t offset, std::size_t size, void* out)>;
-
-struct FileRange {
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;
-};
-
-// Where the ELF section called `name` lies in a file of `fileSize` bytes; absent when the file
-// is no ELF file, has no such section, or any header or the section points past the end.
-std::optional<FileRange> FindElfSection(const ReadAt& read, std::uint64_t fileSize,
-                                        std::string_view name);
-
-// The section of a Linux executable that carries its version block (see resources/).
+// The ELF section of a Linux executable that carries its version block (see resources/); Elf.h
+// finds it.
 inline constexpr std::string_view kVersionSectionName = ".tavrel.version";
 
 // The largest version block there can be: its length is a 16-bit field.

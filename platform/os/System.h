@@ -1,6 +1,8 @@
 // Live facts about the computer and the running program: names, versions and directories.
 #pragma once
 
+#include "platform/base/Text.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,9 @@ namespace tavrel::platform {
 // (a path to query) stay in the system's own bytes and do not go through this.
 std::string TextFromSystem(std::string_view systemText);
 
+// The value of an environment variable, whole; "" when it is unset or empty.
+std::string EnvironmentVariable(const std::string& name);
+
 // The full path of the running executable; "" when the system cannot say.
 std::string ExecutablePath();
 
@@ -24,9 +29,9 @@ std::string ExecutablePath();
 std::string ComputerName();
 
 // Asks the system to rename the computer to `name`, cut to 15 characters; the outcome is not
-// reported. Windows: SetComputerNameA. Linux: sethostname with at most 15 bytes, cut between
-// characters, which needs the privilege to rename the host (or a private UTS namespace); no file
-// is written.
+// reported. Windows: SetComputerNameW with the name as UTF-16 cut as ComputerNameUnits says. Linux:
+// sethostname with at most 15 bytes, cut between characters, which needs the privilege to rename
+// the host (or a private UTS namespace); no file is written.
 void RenameComputer(std::string_view name);
 
 struct OsVersionInfo {
@@ -84,7 +89,19 @@ inline std::string NetBiosName(std::string_view hostName) {
   return std::string(CutBetweenCharacters(hostName, kComputerNameBufferSize - 1));
 }
 
-// A new computer name in the 16-byte buffer the rename takes: cut to 15 characters, the rest
+// A new computer name as the UTF-16 the Windows rename takes: at most 15 units, never ending in
+// the first half of a surrogate pair; bytes that are not UTF-8 become U+FFFD.
+inline std::u16string ComputerNameUnits(std::string_view utf8) {
+  std::u16string units = Utf8ToUtf16(utf8);
+  if (units.size() >= kComputerNameBufferSize) {
+    std::size_t cut = kComputerNameBufferSize - 1;
+    if (units[cut - 1] >= 0xD800 && units[cut - 1] <= 0xDBFF) --cut;
+    units.resize(cut);
+  }
+  return units;
+}
+
+// A new computer name in the 16-byte buffer the Linux rename takes: cut to 15 characters, the rest
 // zeros, so the buffer always ends in its terminating zero.
 inline std::array<char, kComputerNameBufferSize> ComputerNameBuffer(std::string_view name) {
   std::array<char, kComputerNameBufferSize> buffer{};

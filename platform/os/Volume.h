@@ -6,9 +6,6 @@
 
 namespace tavrel::platform {
 
-// The value of an environment variable, whole; "" when it is unset or empty.
-std::string EnvironmentVariable(const std::string& name);
-
 // The root to query for the volume that holds the system directory named by `windir`.
 // Windows: its first three characters, whatever they are. Linux: the directory itself,
 // or "/" when `windir` is empty.

@@ -1,12 +1,11 @@
 // The form framework's Win32 backend: native windows and EDIT, BUTTON and STATIC controls.
 #include "platform/forms/Backend.h"
 
-#include "platform/os/win32/Library.h"
+#include "platform/os/win32/LateBound.h"
 #include "platform/os/win32/WideText.h"
 
 #include <windows.h>
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <memory>
 #include <vector>
@@ -34,12 +33,9 @@ int SystemDpi() {
 }
 
 // The DPI a window is shown at: its monitor's where the system knows per-monitor DPI (Windows 10
-// and later; looked up at run time so the program still starts on older systems), else the
-// system's.
+// and later), else the system's.
 int WindowDpi(HWND hwnd) {
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  const auto getDpiForWindow = LateGetDpiForWindow();
   if (getDpiForWindow && hwnd)
     if (const UINT dpi = getDpiForWindow(hwnd)) return static_cast<int>(dpi);
   return SystemDpi();
@@ -404,9 +400,7 @@ class WindowPeer : public FormPeer {
   // The frame around the client area at a DPI: exact where the system can say (Windows 10),
   // else the frame at the system's DPI, scaled.
   static SIZE FrameSize(int dpi) {
-    using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-    static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
+    const auto adjustForDpi = LateAdjustWindowRectExForDpi();
     RECT r{0, 0, 0, 0};
     if (adjustForDpi) {
       adjustForDpi(&r, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi));
@@ -599,15 +593,8 @@ void Win32Backend::Shutdown() {
 }
 
 void Win32Backend::OpenWebAddress(const std::string& address) {
-  // The shell's library is loaded for the click rather than imported: importing it maps it, with
-  // the libraries it brings, into every start of the program, for a link rarely followed.
-  // Kept until the program ends: the shell may go on working for the click on threads of its own
-  // after the call returns.
-  static const LibraryHandle shell(::LoadLibraryA("shell32.dll"));
-  if (!shell) return;
-  const auto shellExecute = reinterpret_cast<decltype(&::ShellExecuteW)>(
-      reinterpret_cast<void*>(::GetProcAddress(shell.get(), "ShellExecuteW")));
-  if (shellExecute)
+  // The shell is loaded for the click (see LateBound.h).
+  if (const auto shellExecute = LateShellExecuteW())
     shellExecute(nullptr, nullptr, Wide(address).c_str(), nullptr, nullptr, SW_SHOW);
 }
 

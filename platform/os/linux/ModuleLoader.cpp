@@ -2,16 +2,18 @@
 #include "platform/os/linux/ModuleLoader.h"
 
 #include "platform/base/Error.h"
+#include "platform/formats/Elf.h"
 #include "platform/os/System.h"
 
 #include "platform/os/linux/UniqueFd.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -58,42 +60,35 @@ std::optional<std::string> FileFault(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
   if (!fd || ::fstat(fd.get(), &status) != 0) return std::string(std::strerror(errno));
-  std::string head(64 * 1024, '\0');
-  std::size_t filled = 0;
-  while (filled < head.size()) {
-    const ssize_t got = ::read(fd.get(), head.data() + filled, head.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::string(std::strerror(errno));
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  head.resize(filled);
-  return ModuleImageFault(head, static_cast<std::uint64_t>(status.st_size));
+  const ReadResult head = ReadAll(fd, kModuleHeadSize);
+  if (head.error) return std::string(std::strerror(head.error));
+  return ModuleImageFault(head.bytes, static_cast<std::uint64_t>(status.st_size));
 }
 
 }  // namespace
 
 std::optional<std::string> ModuleImageFault(std::string_view head, std::uint64_t fileSize) {
-  ElfW(Ehdr) header;
-  if (head.size() < sizeof header) return "it is too short to be a library";
-  std::memcpy(&header, head.data(), sizeof header);
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "it is not a library";
-  ElfW(Ehdr) own{};
-  own.e_ident[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-  if (header.e_ident[EI_CLASS] != own.e_ident[EI_CLASS] || header.e_type != ET_DYN)
+  constexpr bool kOwnWide = sizeof(void*) == 8;
+  constexpr bool kOwnBigEndian = std::endian::native == std::endian::big;
+  if (head.size() < ElfHeaderSize(kOwnWide)) return "it is too short to be a library";
+  if (!HasElfMagic(head)) return "it is not a library";
+  // Another class, byte order or type the dynamic loader would refuse.
+  const auto header = ParseElfHeader(head);
+  if (!header || header->wide != kOwnWide || header->bigEndian != kOwnBigEndian ||
+      header->type != kElfSharedObject)
     return "it is not a library of this program's kind";
-  // Compared by division: the table's end, offset plus size, can wrap past 2^64.
-  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 ||
-      header.e_phoff > head.size() ||
-      header.e_phnum > (head.size() - header.e_phoff) / sizeof(ElfW(Phdr)))
-    return "its program headers are damaged";
+  // The loader reads the table with this program's own entry layout.
+  const auto segments = header->segmentEntrySize == ElfSegmentEntrySize(kOwnWide) &&
+                                header->segmentCount > 0 &&
+                                header->segmentTableOffset <= head.size()
+                            ? ParseElfSegments(head.substr(header->segmentTableOffset), *header)
+                            : std::nullopt;
+  if (!segments) return "its program headers are damaged";
   std::uint64_t needed = 0;
-  for (std::size_t i = 0; i < header.e_phnum; ++i) {
-    ElfW(Phdr) segment;
-    std::memcpy(&segment, head.data() + header.e_phoff + i * sizeof segment, sizeof segment);
-    if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
-    if (segment.p_filesz > UINT64_MAX - segment.p_offset) return "its program headers are damaged";
-    needed = std::max(needed, static_cast<std::uint64_t>(segment.p_offset) + segment.p_filesz);
+  for (const ElfSegment& segment : *segments) {
+    if (segment.type != kElfLoadSegment && segment.type != kElfDynamicSegment) continue;
+    if (segment.fileSize > UINT64_MAX - segment.offset) return "its program headers are damaged";
+    needed = std::max(needed, segment.offset + segment.fileSize);
   }
   if (needed > fileSize)
     return "it is cut short: " + std::to_string(fileSize) + " of its " + std::to_string(needed) +

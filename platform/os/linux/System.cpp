@@ -12,12 +12,17 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace tavrel::platform {
+
+std::string EnvironmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? value : "";
+}
 
 std::string ExecutablePath() {
   std::vector<char> buffer(PATH_MAX);
@@ -53,18 +58,10 @@ std::optional<std::string> ReadTextFile(const char* path, std::size_t limit) {
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > limit) return std::nullopt;
   // The size is checked again while reading: the file may grow in between.
-  std::string text;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-    if (text.size() > limit) return std::nullopt;
-  }
-  if (std::memchr(text.data(), '\0', text.size())) return std::nullopt;  // binary, not text
-  return text;
+  ReadResult read = ReadAll(fd, limit);
+  if (read.error || !read.whole) return std::nullopt;
+  if (read.bytes.find('\0') != std::string::npos) return std::nullopt;  // binary, not text
+  return std::move(read.bytes);
 }
 
 OsFamily RunningOsFamily() {

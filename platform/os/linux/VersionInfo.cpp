@@ -1,48 +1,45 @@
 // The version information of an executable file on Linux: the version section of an ELF file.
 #include "platform/os/VersionInfo.h"
 
+#include "platform/formats/Elf.h"
+#include "platform/os/linux/UniqueFd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstring>
 
 namespace tavrel::platform {
 namespace {
 
+// An executable opened for reading its version section, a piece at a time: the program's own
+// file is megabytes, of which the version takes a few hundred bytes.
 class ReadOnlyFile {
  public:
   explicit ReadOnlyFile(const std::string& path)
       : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~ReadOnlyFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
   // The size of a regular file; absent for anything else.
   std::optional<std::uint64_t> Size() const {
     struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (!fd_ || ::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
   }
 
   bool ReadAt(std::uint64_t offset, std::size_t size, void* out) const {
-    auto* bytes = static_cast<char*>(out);
-    while (size > 0) {
-      const ssize_t got = ::pread(fd_, bytes, size, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      bytes += got;
-      size -= static_cast<std::size_t>(got);
-      offset += static_cast<std::uint64_t>(got);
-    }
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+        ::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+      return false;
+    const ReadResult read = ReadAll(fd_, size);
+    if (read.error || read.bytes.size() != size) return false;
+    std::memcpy(out, read.bytes.data(), size);
     return true;
   }
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 std::optional<FileRange> VersionSection(const ReadOnlyFile& file) {

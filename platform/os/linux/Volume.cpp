@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
 namespace tavrel::platform {
@@ -23,23 +22,11 @@ constexpr std::size_t kMaxMountInfo = 8 * 1024 * 1024;
 std::string ReadMountInfo() {
   const UniqueFd fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return {};
-  std::string text;
-  char buffer[16 * 1024];
-  while (text.size() < kMaxMountInfo) {
-    const ssize_t count = ::read(fd.get(), buffer, sizeof(buffer));
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  return text;
+  // A read that fails leaves the mounts read before it, as a table cut at the limit does.
+  return ReadAll(fd, kMaxMountInfo).bytes;
 }
 
 }  // namespace
-
-std::string EnvironmentVariable(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  return value ? value : "";
-}
 
 // There is no Windows directory: "/" stands in for it, and a set windir names a directory
 // (say, where a Windows partition is mounted) whose volume is then used.

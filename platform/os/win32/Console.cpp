@@ -1,6 +1,8 @@
 // Standard output for the windowed Windows program.
 #include "platform/os/Console.h"
 
+#include "platform/os/win32/LateBound.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -41,10 +43,7 @@ bool AttachOutput() {
     return true;
   }
   // A windowed program gets no console of its own; one started from a console prints to it.
-  // Windows XP brought the call: looked up at run time, so the program still starts on 2000.
-  using AttachConsoleFn = BOOL(WINAPI*)(DWORD);
-  const auto attachConsole = reinterpret_cast<AttachConsoleFn>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "AttachConsole")));
+  const auto attachConsole = LateAttachConsole();
   if (!attachConsole || !attachConsole(ATTACH_PARENT_PROCESS)) return false;
   std::FILE* ignored = nullptr;
   ignored = std::freopen("CONOUT$", "w", stdout);

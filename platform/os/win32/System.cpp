@@ -1,6 +1,8 @@
 // Live facts about the computer and the running program on Windows, through kernel32.
 #include "platform/os/System.h"
 
+#include "platform/os/win32/WideText.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -21,6 +23,17 @@ std::optional<std::string> PathResult(const std::array<char, kPathBufferSize>& b
 }
 
 }  // namespace
+
+std::string EnvironmentVariable(const std::string& name) {
+  // First call learns the size including the terminating zero; 0 means unset or empty.
+  const DWORD size = ::GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+  if (size == 0) return {};
+  std::vector<char> buffer(size);
+  const DWORD length = ::GetEnvironmentVariableA(name.c_str(), buffer.data(), size);
+  // The value may have changed between the calls; a grown value reports a size, not a length.
+  if (length == 0 || length >= size) return {};
+  return std::string(buffer.data(), length);
+}
 
 std::string ExecutablePath() {
   std::vector<char> buffer(MAX_PATH);
@@ -43,8 +56,9 @@ std::string ComputerName() {
 }
 
 void RenameComputer(std::string_view name) {
-  const auto buffer = ComputerNameBuffer(name);
-  ::SetComputerNameA(buffer.data());
+  // The Unicode call: the name's characters reach the system as they are, where the ANSI call
+  // would read the UTF-8 bytes in the system's code page.
+  ::SetComputerNameW(Wide(ComputerNameUnits(name)).c_str());
 }
 
 OsFamily RunningOsFamily() {

@@ -5,20 +5,7 @@
 
 #include <windows.h>
 
-#include <vector>
-
 namespace tavrel::platform {
-
-std::string EnvironmentVariable(const std::string& name) {
-  // First call learns the size including the terminating zero; 0 means unset or empty.
-  const DWORD size = ::GetEnvironmentVariableA(name.c_str(), nullptr, 0);
-  if (size == 0) return {};
-  std::vector<char> buffer(size);
-  const DWORD length = ::GetEnvironmentVariableA(name.c_str(), buffer.data(), size);
-  // The value may have changed between the calls; a grown value reports a size, not a length.
-  if (length == 0 || length >= size) return {};
-  return std::string(buffer.data(), length);
-}
 
 std::string SystemVolumeRoot(const std::string& windir) {
   return windir.substr(0, 3);

@@ -17,6 +17,10 @@ inline std::wstring Wide(std::string_view utf8) {
   return std::wstring(units.begin(), units.end());
 }
 
+inline std::wstring Wide(std::u16string_view units) {
+  return std::wstring(units.begin(), units.end());
+}
+
 inline std::string FromWide(std::wstring_view wide) {
   return Utf16ToUtf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));

@@ -3,7 +3,7 @@
 #include "platform/os/System.h"
 #include "platform/print/Printer.h"
 
-#include "platform/os/win32/Library.h"
+#include "platform/os/win32/LateBound.h"
 #include "platform/os/win32/WideText.h"
 
 #include <windows.h>
@@ -94,11 +94,10 @@ class GdiDevice final : public print::Device {
 
 print::StartAnswer GdiDevice::Start(const std::string& face) {
   using Outcome = print::StartAnswer::Outcome;
-  // The print spooler's library, loaded for the job rather than imported (importing it has the
-  // system set up its spooler connection at program start, for a button rarely pressed). It is
-  // loaded before the default printer is read: loading it brings the printer list up to date, and
-  // Wine only then enters the default CUPS queue as the profile's default printer.
-  const LibraryHandle spooler(::LoadLibraryA("winspool.drv"));
+  // The print spooler's library, for the job (see LateBound.h). It is loaded before the default
+  // printer is read: loading it brings the printer list up to date, and Wine only then enters the
+  // default CUPS queue as the profile's default printer.
+  const LibraryHandle spooler = LoadSpooler();
   if (!spooler) throw print::DeviceError{{}, "The print spooler cannot be loaded"};
   const std::optional<std::string> name = DefaultPrinterName();
   if (!name) return {Outcome::kNoDefaultPrinter, {}, {}};
