@@ -82,7 +82,8 @@ void TApplication::ShowErrorMessage(const std::string& text) noexcept {
     if (backend_) return backend_->ShowErrorBox(title_, EscapeControls(text));
     // No window can be shown: the message goes where a command-line user sees it, escaped, for
     // it may quote text from outside and a terminal obeys control characters.
-    std::fprintf(stderr, "%s: %s\n", EscapeControls(title_).c_str(), EscapeControls(text).c_str());
+    // (Not fprintf: on Windows it brings mingw's whole formatted-output code into the program.)
+    std::fputs((EscapeControls(title_) + ": " + EscapeControls(text) + "\n").c_str(), stderr);
   } catch (...) {
     // Nothing is left to report a failing error box with.
   }
