@@ -110,15 +110,16 @@ check_hardening() {
     case "$line" in
       " Position Independent Executable: no, regular shared library (ignored)") ;;
       " Fortify Source functions: no, only unprotected functions found!")
-        # A module's only fortifiable calls are the string and container copies of libstdc++ and
-        # Qt into heap buffers, whose size the compiler cannot know, so even fortified code calls
-        # plain memcpy and memmove there (lintian ignores these two for that reason); the window
-        # module's display check calls recv and poll with sizes the compiler proves (one byte, one
-        # pollfd), which fortification leaves plain too (resources/lintian-overrides). Any other
-        # unprotected function, or these in the program, which makes fortified calls, fail.
+        # Fortification turns a call into its checked form only where the compiler knows the
+        # buffer's size and cannot prove the call fits. The program's and the modules' copies go
+        # into heap buffers of libstdc++ and Qt whose size no compiler knows (memcpy, memmove,
+        # memset; lintian ignores these for that reason); the program's reads and readlink fill
+        # std::string and std::vector buffers of sizes known only at run time, realpath allocates
+        # its answer, and gethostname and the window module's recv and poll get sizes the
+        # compiler proves (resources/lintian-overrides). Any other unprotected function fails.
         # A build without fortification (TAVREL_FORTIFIED=0) has none to show.
-        if [ "$fortified" = 1 ] && { [ "$file" = "$root/usr/bin/tavrel" ] ||
-          grep -P '^\tunprotected: ' <<<"$report" | grep -vqP '\t.*: (memcpy|memmove|recv|poll)$'; }; then
+        if [ "$fortified" = 1 ] && grep -P '^\tunprotected: ' <<<"$report" |
+          grep -vqP '\t.*: (memcpy|memmove|memset|read|readlink|realpath|gethostname|recv|poll)$'; then
           bad+=("${line# }")
         fi
         ;;

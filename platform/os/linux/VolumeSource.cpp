@@ -6,6 +6,7 @@
 
 #include <blkid/blkid.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/btrfs.h>
 #include <linux/fs.h>
@@ -33,8 +34,46 @@ struct fsuuid2 {
 namespace tavrel::platform {
 namespace {
 
+// libblkid's probing calls. The library is loaded the first time a volume is probed, the last
+// resort of the serial's sources, rather than linked: linked, it would be loaded (and its symbols
+// searched) at every start, for the command line and the window alike. It is found as the
+// dynamic loader would find a linked library, by its name in the system's library folders.
+struct Blkid {
+  decltype(&::blkid_new_probe) newProbe = nullptr;
+  decltype(&::blkid_free_probe) freeProbe = nullptr;
+  decltype(&::blkid_probe_set_device) setDevice = nullptr;
+  decltype(&::blkid_probe_enable_superblocks) enableSuperblocks = nullptr;
+  decltype(&::blkid_probe_set_superblocks_flags) setSuperblocksFlags = nullptr;
+  decltype(&::blkid_do_safeprobe) safeProbe = nullptr;
+  decltype(&::blkid_probe_lookup_value) lookupValue = nullptr;
+};
+
+// The calls, or null when the library or one of them is missing. Loaded once and kept.
+const Blkid* LoadBlkid() {
+  static const std::optional<Blkid> blkid = []() -> std::optional<Blkid> {
+    void* library = ::dlopen("libblkid.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return std::nullopt;
+    Blkid calls;
+    const auto bind = [library](auto& function, const char* name) {
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+      return function != nullptr;
+    };
+    if (!bind(calls.newProbe, "blkid_new_probe") || !bind(calls.freeProbe, "blkid_free_probe") ||
+        !bind(calls.setDevice, "blkid_probe_set_device") ||
+        !bind(calls.enableSuperblocks, "blkid_probe_enable_superblocks") ||
+        !bind(calls.setSuperblocksFlags, "blkid_probe_set_superblocks_flags") ||
+        !bind(calls.safeProbe, "blkid_do_safeprobe") ||
+        !bind(calls.lookupValue, "blkid_probe_lookup_value"))
+      return std::nullopt;
+    return calls;
+  }();
+  return blkid ? &*blkid : nullptr;
+}
+
 struct ProbeDeleter {
-  void operator()(blkid_probe probe) const { blkid_free_probe(probe); }
+  const Blkid* blkid;
+  void operator()(blkid_probe probe) const { blkid->freeProbe(probe); }
 };
 using ProbeHandle = std::unique_ptr<std::remove_pointer_t<blkid_probe>, ProbeDeleter>;
 
@@ -136,15 +175,17 @@ std::uint32_t SerialOfVolumeSource(const std::string& deviceOrImage) {
   // The name may have been replaced by something else between the two looks.
   if (!fd || ::fstat(fd.get(), &info) != 0 || !IsVolumeFileType(info.st_mode)) return 0;
 
+  const Blkid* blkid = LoadBlkid();
+  if (!blkid) return 0;
   // Declared after fd, so the probe is freed before the descriptor it reads is closed.
-  const ProbeHandle probe(blkid_new_probe());
-  if (!probe || blkid_probe_set_device(probe.get(), fd.get(), 0, 0) != 0) return 0;
-  blkid_probe_enable_superblocks(probe.get(), 1);
-  blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE);
+  const ProbeHandle probe(blkid->newProbe(), ProbeDeleter{blkid});
+  if (!probe || blkid->setDevice(probe.get(), fd.get(), 0, 0) != 0) return 0;
+  blkid->enableSuperblocks(probe.get(), 1);
+  blkid->setSuperblocksFlags(probe.get(), BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE);
   // Safe probing answers nothing when two file system signatures compete for the volume.
-  if (blkid_do_safeprobe(probe.get()) != 0) return 0;
+  if (blkid->safeProbe(probe.get()) != 0) return 0;
   const char* uuid = nullptr;
-  if (blkid_probe_lookup_value(probe.get(), "UUID", &uuid, nullptr) != 0 || !uuid) return 0;
+  if (blkid->lookupValue(probe.get(), "UUID", &uuid, nullptr) != 0 || !uuid) return 0;
   return SerialFromVolumeId(uuid);
 }
 
