@@ -8,6 +8,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -58,6 +59,10 @@ bool AttachOutput() {
 
 std::string ConsoleText(const std::string& utf8) {
   const std::string text = ValidUtf8(utf8);
+  // ASCII reads the same in every character set a locale can have (glibc's are all supersets of
+  // it), so the code and the usual answers go out without looking the locale up.
+  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return text;
   const std::string& charset = OutputCharset();
   if (charset == "UTF-8") return text;
   const IconvHandle converter(::iconv_open(charset.c_str(), "UTF-8"));
