@@ -1,4 +1,4 @@
-// What the bad-input tests (tests/test_bad_input.cpp) need of the platform they run on: the
+// What the bad-input tests (tests/unit/test_bad_input.cpp) need of the platform they run on: the
 // windir values to try with the machine codes they must give, and where a
 // computer rename leaves the new name.
 #pragma once

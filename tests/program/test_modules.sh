@@ -10,7 +10,7 @@ set -uo pipefail
 program="$1" stale_interface="$2" stale_stamp="$3"
 build_dir="$(dirname "$program")"
 module_dir="${TAVREL_MODULE_DIR:-lib/tavrel}"
-source "$(dirname "$0")/support/checks.sh"
+source "$(dirname "$0")/../support/checks.sh"
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-modules.XXXXXX")" || exit 1
 trap 'rm -rf "$tmp"' EXIT
 

@@ -17,7 +17,7 @@ cmake_command="${CMAKE_COMMAND:-cmake}"
 cpack_command="${CPACK_COMMAND:-cpack}"
 module_dir="${TAVREL_MODULE_DIR:-lib/tavrel}"
 fortified="${TAVREL_FORTIFIED:-1}"
-source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-package.XXXXXX")" || exit 1
 trap 'rm -rf "$tmp"' EXIT

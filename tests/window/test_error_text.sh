@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Linux error box shows its message as plain text: a message quoting markup from outside
 # ("<b>Bold</b> &amp; text.") reaches a screen reader, through AT-SPI, exactly as it was written,
-# not rendered ("Bold & text."). Runs tests/gui/error_probe, whose "Markup" button throws it.
+# not rendered ("Bold & text."). Runs tests/window/error_probe, whose "Markup" button throws it.
 # Usage: test_error_text.sh PROBE...   (the Linux error probe)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"

@@ -4,7 +4,7 @@
 set -uo pipefail
 program=("$@")
 [[ "${program[0]}" == /* ]] || program[0]="$PWD/${program[0]}"  # the checks change folder
-source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 wine=false
 [[ "${program[0]}" == *wine-run.sh ]] && wine=true
 work="$(mktemp -d)"

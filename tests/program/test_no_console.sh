@@ -8,7 +8,7 @@ set -uo pipefail
 runner="$1"
 program="$2"
 probe="$3"
-source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 tab=$'\t'
 
 code="$("$runner" "$program" --code | tr -d '\r')"

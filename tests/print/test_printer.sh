@@ -22,7 +22,7 @@ if [ "$case_name" = report ] && [[ "${1:-}" =~ ^[0-9]+$ ]]; then
 fi
 probe=("$@")
 
-harness="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/support/cups-harness.sh"
+harness="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/support/cups-harness.sh"
 eval "$("$harness" env | sed 's/^/export /')"
 # Only the scheduler's default counts, not a user's choice of printer.
 unset LPDEST PRINTER
@@ -31,10 +31,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 h() { "$harness" "$@"; }
-source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 check_case="$case_name"
 
-source "$(dirname "${BASH_SOURCE[0]}")/support/wait.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait.sh"
 
 # Runs the probe with ARGS; sets probe_out (its stdout) and probe_rc.
 run_probe() {

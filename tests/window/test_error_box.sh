@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The error box: an exception from a click handler is shown in a box captioned with the
-# application's title; once the box is dismissed the window carries on. Runs tests/gui/error_probe,
+# application's title; once the box is dismissed the window carries on. Runs tests/window/error_probe,
 # whose buttons throw "Broken" (shown as "Broken.") and "Stopped." and close the window.
 # Usage: test_error_box.sh PROBE...
 #

@@ -25,7 +25,7 @@ export WINEPREFIX="$build_dir/wineprefix-codepages"
 export LOCPATH="$build_dir/codepage-locales"
 locales="$LOCPATH"
 
-source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 mkdir -p "$locales"
 for locale in ru_RU el_GR ja_JP; do

@@ -13,7 +13,7 @@ if [ $# -ne 1 ] || [[ ! "$1" =~ ^(linux|win32|win64)$ ]]; then
   exit 2
 fi
 preset="$1"
-source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$source_dir/tests/support/checks.sh"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-reproducible.XXXXXX")" || exit 1
