@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <memory>
@@ -57,11 +59,26 @@ std::string RunHere(const std::string& program, const std::string& arguments) {
   writer.reset();  // the pipe ends when the child's copy closes
 
   std::string output;
-  char chunk[256];
-  DWORD got = 0;
-  while (::ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0)
-    output.append(chunk, got);
-  ::WaitForSingleObject(process.hProcess, 120000);
+  const auto drain = [&] {
+    DWORD available = 0;
+    char chunk[256];
+    DWORD got = 0;
+    while (::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+           ::ReadFile(readEnd, chunk, std::min<DWORD>(available, sizeof chunk), &got, nullptr) &&
+           got > 0)
+      output.append(chunk, got);
+  };
+  // Read until the program ends rather than to the pipe's end: a process Wine starts for it (its
+  // console host) can hold the pipe open after the program has gone. A program that never ends
+  // fails the test with what it wrote, instead of holding it until the time-out.
+  for (int waited = 0; ::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT; waited += 50) {
+    drain();
+    if (waited >= 60000) {
+      ::TerminateProcess(process.hProcess, 1);
+      return output + "<still running after 60 s>";
+    }
+  }
+  drain();
   return output;
 }
 
