@@ -161,18 +161,11 @@ block(SCOPE_FOR VARIABLES PROPAGATE TAVREL_RELEASE_EPOCH)
        "${local} - (${sign}1) * (${zone_hours} * 3600 + ${zone_minutes} * 60)")
 endblock()
 
-# A publisher's name as roff text (within a line, so only backslashes need escaping) and as XML.
-string(REPLACE "\\" "\\e" TAVREL_COMPANY_NAME_ROFF "${TAVREL_COMPANY_NAME}")
-function(tavrel_xml_text out value)
-  string(REPLACE "&" "&amp;" value "${value}")
-  string(REPLACE "<" "&lt;" value "${value}")
-  string(REPLACE ">" "&gt;" value "${value}")
-  set(${out} "${value}" PARENT_SCOPE)
-endfunction()
-tavrel_xml_text(TAVREL_COMPANY_NAME_XML "${TAVREL_COMPANY_NAME}")
-tavrel_xml_text(TAVREL_WEB_ADDRESS_XML "${TAVREL_WEB_ADDRESS}")
-# An XML comment may hold no "--".
-string(REPLACE "--" "- -" TAVREL_COMPANY_NAME_XML_COMMENT "${TAVREL_COMPANY_NAME}")
+# The publisher's name in the manual page and in the metadata file.
+tavrel_escape(TAVREL_COMPANY_NAME_ROFF roff "${TAVREL_COMPANY_NAME}")
+tavrel_escape(TAVREL_COMPANY_NAME_XML xml "${TAVREL_COMPANY_NAME}")
+tavrel_escape(TAVREL_WEB_ADDRESS_XML xml "${TAVREL_WEB_ADDRESS}")
+tavrel_escape(TAVREL_COMPANY_NAME_XML_COMMENT xml-comment "${TAVREL_COMPANY_NAME}")
 configure_file(${CMAKE_SOURCE_DIR}/resources/tavrel.1.in ${tavrel_docs}/tavrel.1 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/resources/es.tavrel.Tavrel.metainfo.xml.in
                ${tavrel_docs}/es.tavrel.Tavrel.metainfo.xml @ONLY)

@@ -46,16 +46,39 @@ else()
   set(TAVREL_LINK_TEXT_EFFECTIVE "${TAVREL_LINK_TEXT}")
 endif()
 
-# The settings as the stored description and the C++ code need them.
-function(tavrel_description_string out value)
-  string(REPLACE "\\" "\\\\" value "${value}")
-  string(REPLACE "\"" "\\\"" value "${value}")
-  set(${out} "\"${value}\"" PARENT_SCOPE)
+# tavrel_escape(OUT KIND VALUE): a setting's text written for the file it goes into. KIND is
+#   quoted       a "string" of C++ and of the stored descriptions, with \\ and \" escaped;
+#   rc           the inside of a resource script's "string": a backslash escaped, a quote doubled;
+#   roff         manual-page text within a line, where only a backslash needs escaping (\e);
+#   xml          XML text: &, < and > as entities;
+#   xml-comment  the inside of an XML comment, which may hold no "--".
+function(tavrel_escape out kind value)
+  if(kind STREQUAL "quoted")
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    set(value "\"${value}\"")
+  elseif(kind STREQUAL "rc")
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\"\"" value "${value}")
+  elseif(kind STREQUAL "roff")
+    string(REPLACE "\\" "\\e" value "${value}")
+  elseif(kind STREQUAL "xml")
+    string(REPLACE "&" "&amp;" value "${value}")
+    string(REPLACE "<" "&lt;" value "${value}")
+    string(REPLACE ">" "&gt;" value "${value}")
+  elseif(kind STREQUAL "xml-comment")
+    string(REPLACE "--" "- -" value "${value}")
+  else()
+    message(FATAL_ERROR "tavrel_escape: unknown kind '${kind}'")
+  endif()
+  set(${out} "${value}" PARENT_SCOPE)
 endfunction()
-tavrel_description_string(TAVREL_COPYRIGHT_LINE_Q "${TAVREL_COPYRIGHT_LINE}")
-tavrel_description_string(TAVREL_LINK_TEXT_Q "${TAVREL_LINK_TEXT_EFFECTIVE}")
+
+# The settings as the stored description and the C++ code need them.
+tavrel_escape(TAVREL_COPYRIGHT_LINE_Q quoted "${TAVREL_COPYRIGHT_LINE}")
+tavrel_escape(TAVREL_LINK_TEXT_Q quoted "${TAVREL_LINK_TEXT_EFFECTIVE}")
 # A C string literal; the two settings are ASCII or code page 1252 text.
-tavrel_description_string(TAVREL_COMPANY_NAME_C "${TAVREL_COMPANY_NAME}")
-tavrel_description_string(TAVREL_LEGAL_COPYRIGHT_C "${TAVREL_LEGAL_COPYRIGHT}")
+tavrel_escape(TAVREL_COMPANY_NAME_C quoted "${TAVREL_COMPANY_NAME}")
+tavrel_escape(TAVREL_LEGAL_COPYRIGHT_C quoted "${TAVREL_LEGAL_COPYRIGHT}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
                ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)

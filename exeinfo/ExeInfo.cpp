@@ -28,7 +28,9 @@ TExeInfo::TExeInfo(platform::TComponent* owner) : TComponent(owner) {
        {&companyName_, &fileDescription_, &fileVersion_, &internalName_, &legalCopyright_,
         &legalTradeMark_, &originalFileName_, &productName_, &productVersion_, &comments_})
     *s = kNotRead;
-  if (!Designing()) ReadVersionInfo();
+  // Named in full: while this constructor runs the object is a TExeInfo, so a derived class's
+  // reading could not be the one called anyway.
+  if (!Designing()) TExeInfo::ReadVersionInfo();
 }
 
 std::uint32_t TExeInfo::VersionNumber() const {

@@ -47,7 +47,13 @@ std::string OsNameFor(std::uint32_t platformId, std::uint32_t major, std::uint32
 
 std::string DirectoryWithSeparator(const std::optional<std::string>& directory) {
   if (!directory) return {};
-  return directory->substr(0, 255) + '\\';
+  // Cut before the 256th character: a UTF-8 continuation byte (10xxxxxx) is never counted, so a
+  // character is kept or dropped whole.
+  std::size_t end = 0;
+  for (std::size_t characters = 0; end < directory->size(); ++end)
+    if ((static_cast<unsigned char>((*directory)[end]) & 0xC0) != 0x80 && characters++ == 255)
+      break;
+  return directory->substr(0, end) + '\\';
 }
 
 }  // namespace tavrel

@@ -20,8 +20,8 @@ std::string OsNameFor(std::uint32_t platformId, std::uint32_t major, std::uint32
 std::string LinuxOsName(const std::map<std::string, std::string>& osRelease,
                         std::string_view kernelRelease);
 
-// A directory the system reported as the component shows it: its first 255 characters with a
-// backslash always appended; "" when the system reported none.
+// A directory the system reported (UTF-8) as the component shows it: its first 255 characters,
+// not bytes, with a backslash always appended; "" when the system reported none.
 std::string DirectoryWithSeparator(const std::optional<std::string>& directory);
 
 }  // namespace tavrel

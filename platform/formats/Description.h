@@ -16,7 +16,8 @@
 
 namespace tavrel::platform {
 
-// A fault in a description; the message names the source and line, "Form1.tfm:12: ...".
+// A fault in a description; the message names the source (the program names the form's class)
+// and the line, "TForm1:12: ...".
 class DescriptionError : public Error {
  public:
   DescriptionError(const std::string& source, int line, const std::string& what);

@@ -3,6 +3,8 @@
 
 #include "platform/base/Text.h"
 
+#include <algorithm>
+
 namespace tavrel::platform {
 namespace {
 
@@ -59,10 +61,11 @@ std::optional<Node> NodeAt(std::span<const std::uint8_t> block, std::size_t begi
     at += 2;
   }
   node.keyUnits = (at - node.keyBegin) / 2;
-  node.valueBegin = AlignUp4(at + 2);
+  // An empty value after a key that fills its node to the end starts where the node ends: the
+  // alignment would otherwise put it past the node, and past the block when the node ends it.
+  node.valueBegin = std::min(AlignUp4(at + 2), node.end);
   const std::size_t valueBytes = node.text ? std::size_t{node.valueLength} * 2 : node.valueLength;
-  if (valueBytes > 0 && (node.valueBegin > node.end || valueBytes > node.end - node.valueBegin))
-    return std::nullopt;
+  if (valueBytes > node.end - node.valueBegin) return std::nullopt;
   node.childrenBegin = AlignUp4(node.valueBegin + valueBytes);
   return node;
 }
@@ -104,8 +107,8 @@ std::optional<std::string> ReadVersionValue(std::span<const std::uint8_t> block,
     at = stop + 1;
   }
   if (!node->text) {
-    const auto* value = block.data() + node->valueBegin;
-    return std::string(reinterpret_cast<const char*>(value), node->valueLength);
+    const auto value = block.subspan(node->valueBegin, node->valueLength);
+    return std::string(reinterpret_cast<const char*>(value.data()), value.size());
   }
   std::u16string text(node->valueLength, u'\0');
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = Word(block, node->valueBegin + 2 * i);

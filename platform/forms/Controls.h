@@ -45,7 +45,6 @@ class TControl : public TComponent {
   void SetCursor(Cursor cursor);
   int TabOrder() const;
   void SetTabOrder(int position);
-  bool CanFocus() const;
 
   std::function<void()> OnClick;
   const std::string& OnClickName() const { return onClickName_; }
@@ -121,7 +120,6 @@ class TEdit : public TControl {
   int SelStart() const;
   int SelLength() const;
   void SetSelection(int start, int length);
-  void SelectAll();
   // Puts the current selection on the clipboard as text.
   void CopyToClipboard();
 
@@ -137,6 +135,8 @@ enum class Position { Designed, ScreenCenter };
 
 // A window. Its layout comes from the stored description named after its class; its handlers
 // are published by the derived class with PublishHandler and its fields with PublishField.
+// The members are in Controls.cpp, the loader in FormLoader.cpp and every class's property
+// table in ControlProperties.cpp.
 class TForm : public TControl {
  public:
   explicit TForm(TComponent* owner);

@@ -1,6 +1,7 @@
 // Unit tests of the Linux display choice: where the Wayland socket is, whether a compositor
 // answers there (real Unix sockets), and which Qt platform the window module starts on.
 #include "platform/os/linux/Display.h"
+#include "platform/os/linux/UniqueFd.h"
 
 #include <gtest/gtest.h>
 

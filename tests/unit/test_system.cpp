@@ -51,6 +51,8 @@ TEST(OsName, Table) {
 
 TEST(OsName, DirectoryWithSeparator) {
   const std::string longPath = "C:\\" + std::string(300, 'd');
+  std::string accents;
+  for (int i = 0; i < 300; ++i) accents += "\u00E9";
   struct Case {
     std::optional<std::string> directory;
     std::string text;
@@ -63,6 +65,11 @@ TEST(OsName, DirectoryWithSeparator) {
       {longPath.substr(0, 255), longPath.substr(0, 255) + "\\"},
       {longPath.substr(0, 256), longPath.substr(0, 255) + "\\"},
       {longPath, longPath.substr(0, 255) + "\\"},
+      // Characters, not bytes: 255 of them in 256 bytes are kept whole, and a cut falls between
+      // two characters, never inside one.
+      {std::string(254, 'd') + "\u00E9", std::string(254, 'd') + "\u00E9\\"},
+      {accents, accents.substr(0, 2 * 255) + "\\"},
+      {std::string(254, 'd') + "\U0001F600x", std::string(254, 'd') + "\U0001F600\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(DirectoryWithSeparator(c.directory), c.text);
 }

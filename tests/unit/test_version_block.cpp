@@ -218,6 +218,21 @@ TEST(VersionBlock, KeyWithoutTerminatorAnswersNothing) {
   EXPECT_EQ(ReadVersionValue(block, "StringFileInfo\\040904E4\\Comments"), std::nullopt);
 }
 
+// A value of length zero is empty, and lies where its node ends when the key fills the node: the
+// 4-byte alignment after the key would put it past the node, here past the whole block. (Checked
+// with the alignment unclamped, in a build with the library's assertions: the second row aborts.)
+TEST(VersionBlock, EmptyValueAtTheEndOfItsNode) {
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> block;
+  } cases[] = {
+      {"key ending on a 4-byte boundary", {12, 0, 0, 0, 0, 0, 'V', 0, 'S', 0, 0, 0}},
+      {"key ending between boundaries", {10, 0, 0, 0, 0, 0, 'V', 0, 0, 0}},
+      {"text key ending between boundaries", {10, 0, 0, 0, 1, 0, 'V', 0, 0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadVersionValue(c.block, "\\"), std::string()) << c.what;
+}
+
 TEST(VersionBlock, CorruptedBytesStayInBounds) {
   const std::vector<std::uint8_t> block(std::begin(kProgramBlock), std::end(kProgramBlock));
   for (std::size_t at = 0; at < block.size(); ++at) {

@@ -2,6 +2,7 @@
 #include "platform/os/Console.h"
 
 #include "platform/os/win32/LateBound.h"
+#include "platform/os/win32/WideText.h"
 
 #include <windows.h>
 
@@ -13,16 +14,6 @@ namespace {
 
 // The code page what the program prints is read in; 0 until AttachOutput has looked.
 UINT outputCodePage = 0;
-
-std::wstring WideFromUtf8(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
 
 // A console shows its output code page; a file or pipe gets the ANSI one, as other programs
 // write there.
@@ -55,7 +46,7 @@ bool AttachOutput() {
 }
 
 std::string ConsoleText(const std::string& utf8) {
-  const std::wstring wide = WideFromUtf8(utf8);
+  const std::wstring wide = Wide(utf8);
   if (wide.empty()) return {};
   const UINT codePage = outputCodePage ? outputCodePage : ::GetACP();
   // Characters the code page lacks become its default character, "?".
@@ -69,7 +60,7 @@ std::string ConsoleText(const std::string& utf8) {
 }
 
 void ShowConsoleFallback(const std::string& caption, const std::string& utf8) {
-  ::MessageBoxW(nullptr, WideFromUtf8(utf8).c_str(), WideFromUtf8(caption).c_str(),
+  ::MessageBoxW(nullptr, Wide(utf8).c_str(), Wide(caption).c_str(),
                 MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 

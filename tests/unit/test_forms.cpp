@@ -1,11 +1,8 @@
-// Tests of the component and form framework on the null window backend: descriptions, loading,
-// focus order, error text.
-#include "platform/forms/Application.h"
-#include "platform/base/Text.h"
+// Tests of the component and form framework on the null window backend: loading, focus order,
+// error text.
 #include "platform/formats/Description.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/null/NullBackend.h"
-#include "platform/os/Resources.h"
-#include "ui/Form1.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +18,7 @@ class FinishApplication : public testing::Environment {
 };
 const auto* const kFinish = testing::AddGlobalTestEnvironment(new FinishApplication);
 
-TEST(Framework, ExceptionDisplayText) {
+TEST(Application, ExceptionDisplayText) {
   const struct {
     const char* message;
     const char* shown;
@@ -38,145 +35,6 @@ TEST(Framework, ExceptionDisplayText) {
       {"Caf\u00E9", "Caf\u00E9."},      // UTF-8 characters count as above "."
   };
   for (const auto& c : cases) EXPECT_EQ(ExceptionDisplayText(c.message), c.shown) << c.message;
-}
-
-TEST(Framework, TextConversions) {
-  EXPECT_EQ(AnsiToUtf8("C\xF3"
-                       "digo \x80"),
-            "C\xC3\xB3"
-            "digo \xE2\x82\xAC");
-  EXPECT_EQ(Utf8ToAnsi("C\xC3\xB3"
-                       "digo \xE2\x82\xAC"),
-            "C\xF3"
-            "digo \x80");
-  EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), std::nullopt);  // a character code page 1252 lacks
-  EXPECT_EQ(Utf8ToAnsi("\xC3"), std::nullopt);          // truncated sequence
-  EXPECT_EQ(Utf8ToAnsi("\xFF"), std::nullopt);          // not UTF-8
-}
-
-// The program's UTF-8 text and the UTF-16 of Windows' Unicode calls and of version blocks, in
-// every language. (Checked against a Utf8ToUtf16 that cut characters past U+FFFF to one unit and
-// a Utf16ToUtf8 that passed a lone surrogate through: the emoji and surrogate rows fail.)
-TEST(Framework, Utf16Conversions) {
-  const struct {
-    const char* utf8;
-    std::u16string utf16;
-  } both[] = {
-      {"Generador de C\u00F3digos", u"Generador de C\u00F3digos"},
-      {"\u0413\u0435\u043D\u0435\u0440\u0430\u0442\u043E\u0440",
-       u"\u0413\u0435\u043D\u0435\u0440\u0430\u0442\u043E\u0440"},
-      {"\u0393\u03B5\u03BD\u03BD\u03AE\u03C4\u03C1\u03B9\u03B1",
-       u"\u0393\u03B5\u03BD\u03BD\u03AE\u03C4\u03C1\u03B9\u03B1"},
-      {"\u540D\u524D \u20AC", u"\u540D\u524D \u20AC"},
-      {"\U0001F600!", u"\xD83D\xDE00!"},  // past U+FFFF: a surrogate pair
-      {"", u""},
-  };
-  for (const auto& c : both) {
-    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
-    EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
-    EXPECT_EQ(Utf16Length(c.utf8), c.utf16.size()) << c.utf8;
-  }
-  // What is not text becomes U+FFFD, one for each byte or unit.
-  EXPECT_EQ(Utf8ToUtf16("C\xF3"
-                        "digo"),
-            u"C\uFFFDdigo");
-  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
-  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t{0xD800}, u'b'}), "a\uFFFDb");
-  EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t{0xDE00}, char16_t{0xD83D}}), "\uFFFD\uFFFD");
-}
-
-// Outside bytes are shown as valid UTF-8 and with every control character escaped, so a value
-// can neither forge a line nor reach the terminal as a command. (Checked against a ValidUtf8 that
-// passed bytes through, and an EscapeControls that let C1 through: both rows fail.)
-TEST(Framework, OutsideTextShownSafely) {
-  struct Case {
-    const char* in;
-    const char* valid;
-    const char* escaped;
-  };
-  const Case cases[] = {
-      {"se\xC3\xB1or-pc", "se\xC3\xB1or-pc", "se\xC3\xB1or-pc"},             // UTF-8 kept as it is
-      {"Disco A\xF1o", "Disco A\xEF\xBF\xBDo", "Disco A\xEF\xBF\xBDo"},      // Latin-1 byte
-      {"\xC3", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},                              // cut sequence
-      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
-       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                      // a surrogate
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // beyond U+FFFF
-      {"/tmp\n Serial: DEAD-BEEF", "/tmp\n Serial: DEAD-BEEF", "/tmp\\n Serial: DEAD-BEEF"},
-      {"a\tb\rc", "a\tb\rc", "a\\tb\\rc"},
-      {"\x1B]0;x\x07", "\x1B]0;x\x07", "\\x1B]0;x\\x07"},  // C0: ESC, BEL
-      {"del\x7F", "del\x7F", "del\\x7F"},
-      {"osc\xC2\x9D", "osc\xC2\x9D", "osc\\u009D"},      // C1 as UTF-8
-      {"nbsp\xC2\xA0", "nbsp\xC2\xA0", "nbsp\xC2\xA0"},  // the first printable after C1
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ValidUtf8(c.in), c.valid) << c.in;
-    EXPECT_EQ(EscapeControls(c.in), c.escaped) << c.in;
-  }
-}
-
-TEST(Framework, ParsesValuesOfEveryKind) {
-  const auto objects = ParseDescription(
-      "# a comment\n"
-      "object Form9: TForm9\n"
-      "  Caption = \"Say \\\"C\xC3\xB3"
-      "digo\\\" \\\\ done \xE4\xB8\xAD\"\n"
-      "\n"
-      "  Left = -12\n"
-      "object Label1: TLabel\n"
-      "  Font.Style = [fsBold, fsUnderline]\n"
-      "  Font.Style = []\n"
-      "  OnClick = Label1Click\n",
-      "test");
-  ASSERT_EQ(objects.size(), 2u);
-  EXPECT_EQ(objects[0].name, "Form9");
-  EXPECT_EQ(objects[0].className, "TForm9");
-  // Strings stay UTF-8, any character included.
-  EXPECT_EQ(objects[0].properties[0].value.text, "Say \"C\u00F3digo\" \\ done \u4E2D");
-  EXPECT_EQ(objects[0].properties[1].value.integer, -12);
-  EXPECT_EQ(objects[0].properties[1].line, 5);
-  EXPECT_EQ(objects[1].properties[0].value.names,
-            (std::vector<std::string>{"fsBold", "fsUnderline"}));
-  EXPECT_TRUE(objects[1].properties[1].value.names.empty());
-  EXPECT_EQ(objects[1].properties[2].value.kind, DescriptionValue::Kind::Identifier);
-}
-
-TEST(Framework, MalformedDescriptionsNameTheLine) {
-  const struct {
-    const char* text;
-    const char* message;
-  } cases[] = {
-      {"", "test:0: the description is empty"},
-      {"  Left = 1\n", "test:1: property outside an object"},
-      {"object Form1 TForm1\n", "test:1: expected 'object Name: Class'"},
-      {"object Form1: TForm1\n  Left 1\n", "test:2: expected 'Property = value'"},
-      {"object Form1: TForm1\n  Left = 1x\n", "test:2: malformed number '1x'"},
-      {"object Form1: TForm1\n  Left = 99999999999999999999\n", "test:2: malformed number"},
-      {"object Form1: TForm1\n  Caption = \"open\n", "test:2: unterminated string"},
-      {"object Form1: TForm1\n  Caption = \"a\\n\"\n", "test:2: unknown escape in string"},
-      {"object Form1: TForm1\n  Caption = \"C\xF3"
-       "digo\"\n",
-       "test:2: string is not UTF-8 text"},
-      {"object Form1: TForm1\n  Caption = \"\xE4\xB8\"\n", "test:2: string is not UTF-8 text"},
-      // Overlong forms (found by fuzzing): a zero, "A" and "/" spelt with more bytes than needed.
-      {"object Form1: TForm1\n  Caption = \"\xC0\x80\"\n", "test:2: string is not UTF-8"},
-      {"object Form1: TForm1\n  Caption = \"\xC1\x81\"\n", "test:2: string is not UTF-8"},
-      {"object Form1: TForm1\n  Caption = \"\xE0\x80\xAF\"\n", "test:2: string is not UTF-8"},
-      {"object Form1: TForm1\n  Caption = \"\xF0\x80\x81\x81\"\n", "test:2: string is not UTF-8"},
-      {"object Form1: TForm1\n  Font.Style = [fsBold,]\n", "test:2: a set must not end"},
-      {"object Form1: TForm1\n  Font.Style = [fsBold\n", "test:2: a set must end with ']'"},
-      {"object Form1: TForm1\n  Font..Name = \"x\"\n", "test:2: malformed property name"},
-      {"object Form1: TForm1\n  Left = @\n", "test:2: malformed value '@'"},
-  };
-  for (const auto& c : cases) {
-    try {
-      ParseDescription(c.text, "test");
-      ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const DescriptionError& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
-          << error.what() << " for " << c.text;
-    }
-  }
 }
 
 // A small form for loading tests, with one field, two handlers and a handler that throws.
@@ -360,25 +218,6 @@ TEST_F(FormLoading, TabPositionsInsertAndMoveTheRestAlong) {
     for (const TControl* control : form.FocusOrder()) order.push_back(control->Name());
     EXPECT_EQ(order, c.order);
   }
-}
-
-TEST(Framework, ShippedDescriptionsLoad) {
-  ASSERT_TRUE(Application().Initialize());
-  TForm1* form = nullptr;
-  Application().CreateForm(form);  // throws DescriptionError with the line of any fault
-  ASSERT_NE(form, nullptr);
-  std::vector<std::string> order;
-  for (const TControl* control : form->FocusOrder()) order.push_back(control->Name());
-  EXPECT_EQ(order, (std::vector<std::string>{"Edit1", "Button1", "Button3", "Button2", "Button4"}));
-  EXPECT_EQ(form->Caption(), "Generador de C\u00F3digos");
-  EXPECT_EQ(form->Edit1->Text().size(), 6u);  // FormCreate replaced "N/A" with the code
-  EXPECT_EQ(form->Label5->GetCursor(), Cursor::HandPoint);
-  EXPECT_TRUE(form->Label1->GetFont().bold);
-  EXPECT_EQ(form->Label1->FocusControl(), form->Edit1);  // a screen reader's name for the code
-  EXPECT_EQ(form->Button4->GetFont(), form->GetFont());  // buttons use the window's font
-  ASSERT_NE(form->ExeInfo1, nullptr);
-  EXPECT_EQ(form->ExeInfo1->Owner(), form);
-  EXPECT_EQ(form->ExeInfo1->Version(), "1.1.0.0");
 }
 
 }  // namespace
