@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# What "Copia" put on the clipboard stays there after the window closes, on a display without a
+# clipboard manager: the program's process ends (the shell that started it gets its prompt
+# back), a process of the program's own in a session of its own serves the text, and it ends as
+# soon as another program copies something.
+# Usage: test_clipboard_kept.sh PROGRAM
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+program="$(readlink -f "$1")"
+
+# The processes running the program's file, the window's and any it left behind.
+program_processes() {
+  local entry
+  for entry in /proc/[0-9]*; do
+    [ "$(readlink "$entry/exe" 2>/dev/null)" = "$program" ] && echo "${entry#/proc/}"
+  done
+  return 0
+}
+none_left() { [ -z "$(program_processes)" ]; }
+clipboard_target_is() { [ "$(timeout 10 xclip -o -selection clipboard -t "$1" 2>/dev/null)" = "$2" ]; }
+
+# Starts the window through a pipe, copies TEXT (the whole edit box, after pasting TEXT into it
+# unless it is the code), leaves with Salir and waits until the pipe has closed: nothing the
+# program left running may hold the shell's output open. Sets keeper to the process left.
+copy_and_leave() {
+  local text="$1" keepers
+  start_main_window --launcher sh -c '"$1" 2>&1 | cat' sh "$program"
+  if [ "$text" != "$code" ]; then
+    click_control "$main_window" Edit1
+    set_clipboard "$text"
+    press ctrl+a ctrl+v ctrl+a
+  fi
+  set_clipboard "(nothing copied)"
+  click_control "$main_window" Copia
+  wait_until "$gui_timeout" clipboard_is "$text" || die "copied '$(clipboard_text)', not '$text'"
+  click_control "$main_window" Salir
+  wait_until "$gui_timeout" process_ended "$window_pid" || die "the program did not end"
+  expect_program_ends
+  ok "the program has ended and its output is closed"
+  mapfile -t keepers < <(program_processes)
+  gui_pids+=("${keepers[@]}")
+  [ "${#keepers[@]}" = 1 ] || die "${#keepers[@]} processes of the program are running, not 1"
+  keeper="${keepers[0]}"
+  [ "$(ps -o sid= -p "$keeper" | tr -d ' ')" = "$keeper" ] ||
+    fail "process $keeper is in session $(ps -o sid= -p "$keeper"), not one of its own"
+  [ "$(ps -o tty= -p "$keeper" | tr -d ' ')" = "?" ] || fail "process $keeper has a terminal"
+}
+
+code="$(expected_code "$program")"
+none_left || die "processes of $program are running before the test: $(program_processes)"
+
+begin_case "the code, after the window has closed"
+copy_and_leave "$code"
+# Each row: a target a client may ask for | what it gets.
+for row in "UTF8_STRING|$code" "STRING|$code" "TEXT|$code"; do
+  clipboard_target_is "${row%%|*}" "${row#*|}" &&
+    ok "${row%%|*} gives the code" || fail "${row%%|*} gives '$(timeout 10 xclip -o -selection clipboard -t "${row%%|*}" 2>&1)'"
+done
+targets="$(timeout 10 xclip -o -selection clipboard -t TARGETS 2>&1 | sort | tr '\n' ' ')"
+[ "$targets" = "STRING TARGETS TEXT TIMESTAMP UTF8_STRING " ] ||
+  fail "the clipboard offers: $targets"
+
+begin_case "another program copies"
+set_clipboard "copied elsewhere"
+wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
+ok "no process of the program remains"
+
+# The edit box takes any text; STRING carries ISO 8859-1, where a character it lacks is "?".
+edited="Código ñ € Ω"
+begin_case "edited text: $edited"
+copy_and_leave "$edited"
+for row in "UTF8_STRING|$edited" "STRING|$(printf 'C\363digo \361 ? ?')"; do
+  clipboard_target_is "${row%%|*}" "${row#*|}" &&
+    ok "${row%%|*} gives the text" || fail "${row%%|*} gives '$(timeout 10 xclip -o -selection clipboard -t "${row%%|*}" 2>&1)'"
+done
+set_clipboard "copied elsewhere"
+wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
+
+begin_case "nothing copied"
+start_main_window "$program"
+click_control "$main_window" Salir
+expect_program_ends
+none_left || fail "processes of the program remain: $(program_processes)"
+clipboard_is "copied elsewhere" || fail "the clipboard holds '$(clipboard_text)'"
+
+finish
