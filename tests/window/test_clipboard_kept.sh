@@ -21,9 +21,9 @@ clipboard_target_is() { [ "$(timeout 10 xclip -o -selection clipboard -t "$1" 2>
 
 # Starts the window through a pipe, copies TEXT (the whole edit box, after pasting TEXT into it
 # unless it is the code), leaves with Salir and waits until the pipe has closed: nothing the
-# program left running may hold the shell's output open. Sets keeper to the process left.
+# program left running may hold the shell's output open.
 copy_and_leave() {
-  local text="$1" keepers
+  local text="$1"
   start_main_window --launcher sh -c '"$1" 2>&1 | cat' sh "$program"
   if [ "$text" != "$code" ]; then
     click_control "$main_window" Edit1
@@ -35,16 +35,31 @@ copy_and_leave() {
   wait_until "$gui_timeout" clipboard_is "$text" || die "copied '$(clipboard_text)', not '$text'"
   click_control "$main_window" Salir
   wait_until "$gui_timeout" process_ended "$window_pid" || die "the program did not end"
+  wait_until "$gui_timeout" process_ended "$program_pid" ||
+    die "the program has ended, but something it left holds its output open"
   expect_program_ends
   ok "the program has ended and its output is closed"
+}
+
+# Expects one process of the program to be left, in a session of its own, without a terminal.
+expect_keeper() {
+  local keepers
   mapfile -t keepers < <(program_processes)
   gui_pids+=("${keepers[@]}")
   [ "${#keepers[@]}" = 1 ] || die "${#keepers[@]} processes of the program are running, not 1"
-  keeper="${keepers[0]}"
+  local keeper="${keepers[0]}"
   [ "$(ps -o sid= -p "$keeper" | tr -d ' ')" = "$keeper" ] ||
     fail "process $keeper is in session $(ps -o sid= -p "$keeper"), not one of its own"
   [ "$(ps -o tty= -p "$keeper" | tr -d ' ')" = "?" ] || fail "process $keeper has a terminal"
 }
+
+# What the program left running is stopped too when a check fails.
+stop_left_processes() {
+  local pid
+  for pid in $(program_processes); do kill "$pid" 2>/dev/null || true; done
+  gui_cleanup
+}
+trap stop_left_processes EXIT
 
 code="$(expected_code "$program")"
 none_left || die "processes of $program are running before the test: $(program_processes)"
@@ -56,9 +71,10 @@ for row in "UTF8_STRING|$code" "STRING|$code" "TEXT|$code"; do
   clipboard_target_is "${row%%|*}" "${row#*|}" &&
     ok "${row%%|*} gives the code" || fail "${row%%|*} gives '$(timeout 10 xclip -o -selection clipboard -t "${row%%|*}" 2>&1)'"
 done
-targets="$(timeout 10 xclip -o -selection clipboard -t TARGETS 2>&1 | sort | tr '\n' ' ')"
+targets="$( (timeout 10 xclip -o -selection clipboard -t TARGETS 2>&1 || true) | sort | tr '\n' ' ')"
 [ "$targets" = "STRING TARGETS TEXT TIMESTAMP UTF8_STRING " ] ||
   fail "the clipboard offers: $targets"
+expect_keeper
 
 begin_case "another program copies"
 set_clipboard "copied elsewhere"
@@ -73,6 +89,7 @@ for row in "UTF8_STRING|$edited" "STRING|$(printf 'C\363digo \361 ? ?')"; do
   clipboard_target_is "${row%%|*}" "${row#*|}" &&
     ok "${row%%|*} gives the text" || fail "${row%%|*} gives '$(timeout 10 xclip -o -selection clipboard -t "${row%%|*}" 2>&1)'"
 done
+expect_keeper
 set_clipboard "copied elsewhere"
 wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
 
