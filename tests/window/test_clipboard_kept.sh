@@ -2,11 +2,12 @@
 # What "Copia" put on the clipboard stays there after the window closes, on a display without a
 # clipboard manager: the program's process ends (the shell that started it gets its prompt
 # back), a process of the program's own in a session of its own serves the text, and it ends as
-# soon as another program copies something.
-# Usage: test_clipboard_kept.sh PROGRAM
+# soon as another program copies something. Where a clipboard manager runs, it gets the text.
+# Usage: test_clipboard_kept.sh PROGRAM MANAGER_PROBE
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 program="$(readlink -f "$1")"
+manager_probe="$2"
 
 # The processes running the program's file, the window's and any it left behind.
 program_processes() {
@@ -99,5 +100,18 @@ click_control "$main_window" Salir
 expect_program_ends
 none_left || fail "processes of the program remain: $(program_processes)"
 clipboard_is "copied elsewhere" || fail "the clipboard holds '$(clipboard_text)'"
+
+begin_case "with a clipboard manager"
+start_process manager "$manager_probe"
+manager_pid="$started_pid"
+manager_says() { grep -qxF "$1" "$gui_work/manager.log"; }
+wait_until "$gui_timeout" manager_says ready || die "the clipboard manager did not start"
+copy_and_leave "$code"
+manager_says "saved $code" && ok "the clipboard manager has the code" ||
+  fail "the clipboard manager says: $(tr '\n' ' ' <"$gui_work/manager.log")"
+clipboard_is "$code" || fail "the clipboard holds '$(clipboard_text)'"
+none_left || fail "processes of the program remain: $(program_processes)"
+kill "$manager_pid"
+wait_until "$gui_timeout" process_ended "$manager_pid" || die "the clipboard manager did not end"
 
 finish
