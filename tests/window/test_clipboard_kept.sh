@@ -2,7 +2,8 @@
 # What "Copia" put on the clipboard stays there after the window closes, on a display without a
 # clipboard manager: the program's process ends (the shell that started it gets its prompt
 # back), a process of the program's own in a session of its own serves the text, and it ends as
-# soon as another program copies something. Where a clipboard manager runs, it gets the text.
+# soon as another program copies something or the display closes. Where a clipboard manager
+# runs, it gets the text.
 # Usage: test_clipboard_kept.sh PROGRAM MANAGER_PROBE
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -113,5 +114,18 @@ clipboard_is "$code" || fail "the clipboard holds '$(clipboard_text)'"
 none_left || fail "processes of the program remain: $(program_processes)"
 kill "$manager_pid"
 wait_until "$gui_timeout" process_ended "$manager_pid" || die "the clipboard manager did not end"
+
+# A display of the test's own, which it can close.
+begin_case "the display closes"
+start_process xvfb Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  3>"$gui_work/own-display"
+xvfb_pid="$started_pid"
+wait_until "$gui_timeout" test -s "$gui_work/own-display" || die "Xvfb did not start"
+DISPLAY=":$(tr -d '[:space:]' <"$gui_work/own-display")"
+copy_and_leave "$code"
+expect_keeper
+kill "$xvfb_pid"
+wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
+ok "no process of the program remains"
 
 finish

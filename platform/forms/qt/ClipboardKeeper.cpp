@@ -154,8 +154,10 @@ class SelectionServer {
   void Answer(const xcb_selection_request_event_t& request) {
     // A client from before the current conventions names no property: it means the target's.
     const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
-    // A request timed before the keeper took the clipboard was meant for an earlier owner.
-    const bool current = request.time == XCB_CURRENT_TIME || request.time >= since_;
+    // A request timed before the keeper took the clipboard was meant for an earlier owner. (The
+    // server's clock is 32 bits of milliseconds and wraps, so times compare by their difference.)
+    const bool current =
+        request.time == XCB_CURRENT_TIME || static_cast<int32_t>(request.time - since_) >= 0;
     const bool stored = request.selection == clipboard_ && current &&
                         Store(request.requestor, property, request.target);
     xcb_selection_notify_event_t notice{};
@@ -275,14 +277,14 @@ bool ServeClipboardText() {
   if (const UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC)); null) ::dup2(null.get(), 0);
   const ReadResult text = ReadAll(window, kMaxText);
   if (text.error || !text.whole || text.bytes.empty()) return false;
-  // A keeper holds no folder busy; a display that closes ends it through its connection, not a
-  // signal.
-  if (::chdir("/") != 0) return false;
+  // A display that closes ends the keeper through its connection, not a signal.
   ::signal(SIGPIPE, SIG_IGN);
-
   int screenNumber = 0;
   const XcbConnection connection = Connect(&screenNumber);
   if (!connection) return false;
+  // A keeper holds no folder busy (once connected: the display's authority file may be named
+  // relative to the folder it was started in).
+  if (::chdir("/") != 0) return false;
   xcb_connection_t* c = connection.get();
   auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
   for (; screens.rem && screenNumber > 0; --screenNumber) xcb_screen_next(&screens);
