@@ -216,6 +216,8 @@ bool ClipboardManagerRuns() {
 
 bool StartClipboardKeeper(const char* keeperOption, const std::string& text) {
   if (text.empty() || text.size() > kMaxText) return false;
+  // Re-run rather than forked: Qt's threads make a fork unsafe, and the program links no X
+  // library of its own, so the keeper reaches xcb through the window module, loaded as ever.
   // The keeper is the running program's own file, which /proc/self/exe names whatever has
   // happened to its path since; it is run only when no one but root or the user could have
   // written it.
