@@ -19,13 +19,27 @@ program_processes() {
   return 0
 }
 none_left() { [ -z "$(program_processes)" ]; }
-clipboard_target_is() { [ "$(timeout 10 xclip -o -selection clipboard -t "$1" 2>/dev/null)" = "$2" ]; }
+
+# Each ROW is a target a client may ask for and the text it must get: "TARGET|text".
+expect_targets() {
+  local row target got
+  for row; do
+    target="${row%%|*}"
+    got="$(timeout 10 xclip -o -selection clipboard -t "$target" 2>&1 || true)"
+    if [ "$got" = "${row#*|}" ]; then
+      ok "$target gives the text"
+    else
+      fail "$target gives '$got'"
+    fi
+  done
+}
 
 # Starts the window through a pipe, copies TEXT (the whole edit box, after pasting TEXT into it
 # unless it is the code), leaves with Salir and waits until the pipe has closed: nothing the
 # program left running may hold the shell's output open.
 copy_and_leave() {
   local text="$1"
+  # shellcheck disable=SC2016  # the inner shell expands it
   start_main_window --launcher sh -c '"$1" 2>&1 | cat' sh "$program"
   if [ "$text" != "$code" ]; then
     click_control "$main_window" Edit1
@@ -68,11 +82,7 @@ none_left || die "processes of $program are running before the test: $(program_p
 
 begin_case "the code, after the window has closed"
 copy_and_leave "$code"
-# Each row: a target a client may ask for | what it gets.
-for row in "UTF8_STRING|$code" "STRING|$code" "TEXT|$code"; do
-  clipboard_target_is "${row%%|*}" "${row#*|}" &&
-    ok "${row%%|*} gives the code" || fail "${row%%|*} gives '$(timeout 10 xclip -o -selection clipboard -t "${row%%|*}" 2>&1)'"
-done
+expect_targets "UTF8_STRING|$code" "STRING|$code" "TEXT|$code"
 targets="$( (timeout 10 xclip -o -selection clipboard -t TARGETS 2>&1 || true) | sort | tr '\n' ' ')"
 [ "$targets" = "STRING TARGETS TEXT TIMESTAMP UTF8_STRING " ] ||
   fail "the clipboard offers: $targets"
@@ -87,10 +97,7 @@ ok "no process of the program remains"
 edited="Código ñ € Ω"
 begin_case "edited text: $edited"
 copy_and_leave "$edited"
-for row in "UTF8_STRING|$edited" "STRING|$(printf 'C\363digo \361 ? ?')"; do
-  clipboard_target_is "${row%%|*}" "${row#*|}" &&
-    ok "${row%%|*} gives the text" || fail "${row%%|*} gives '$(timeout 10 xclip -o -selection clipboard -t "${row%%|*}" 2>&1)'"
-done
+expect_targets "UTF8_STRING|$edited" "STRING|$(printf 'C\363digo \361 ? ?')"
 expect_keeper
 set_clipboard "copied elsewhere"
 wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
@@ -108,8 +115,11 @@ manager_pid="$started_pid"
 manager_says() { grep -qxF "$1" "$gui_work/manager.log"; }
 wait_until "$gui_timeout" manager_says ready || die "the clipboard manager did not start"
 copy_and_leave "$code"
-manager_says "saved $code" && ok "the clipboard manager has the code" ||
+if manager_says "saved $code"; then
+  ok "the clipboard manager has the code"
+else
   fail "the clipboard manager says: $(tr '\n' ' ' <"$gui_work/manager.log")"
+fi
 clipboard_is "$code" || fail "the clipboard holds '$(clipboard_text)'"
 none_left || fail "processes of the program remain: $(program_processes)"
 kill "$manager_pid"
