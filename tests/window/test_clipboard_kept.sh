@@ -78,7 +78,10 @@ stop_left_processes() {
 trap stop_left_processes EXIT
 
 code="$(expected_code "$program")"
-none_left || die "processes of $program are running before the test: $(program_processes)"
+# A window closed after a copy by an earlier test left its keeper: taking the clipboard ends it.
+set_clipboard "(nothing copied)"
+wait_until "$gui_timeout" none_left ||
+  die "processes of $program are running before the test: $(program_processes)"
 
 begin_case "the code, after the window has closed"
 copy_and_leave "$code"
