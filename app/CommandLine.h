@@ -8,6 +8,10 @@ namespace tavrel {
 
 enum class Command { Window, Code, Report, Details, Version, Help, Invalid };
 
+// An internal option, left out of the usage text: the process the Linux window starts to keep its
+// copied text on the clipboard once the window has closed, the text on its standard input.
+inline constexpr char kKeepClipboardOption[] = "--keep-clipboard";
+
 struct ParsedCommandLine {
   Command command = Command::Window;
   std::string error;  // for Invalid: what was wrong, one line (UTF-8, controls escaped)

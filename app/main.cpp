@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
   platform::GuardStandardStreams();
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(platform::TextFromSystem(argv[i]));
+  if (arguments.size() == 1 && arguments.front() == kKeepClipboardOption)
+    return Application().ServeClipboard() ? 0 : 1;
   const auto parsed = ParseCommandLine(arguments);
   if (parsed.command != Command::Window) {
     if (const auto status = RunOption(parsed)) return *status;
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   Application().SetTitle(kTitle);
+  Application().KeepClipboardOnExit(kKeepClipboardOption);
   try {
     Application().CreateForm(tavrel::Form1);
   } catch (const std::exception& error) {

@@ -28,6 +28,19 @@ void TApplication::Finish() {
   backend_ = nullptr;
 }
 
+void TApplication::KeepClipboardOnExit(const char* keeperOption) {
+  if (backend_) backend_->KeepClipboardOnExit(keeperOption);
+}
+
+bool TApplication::ServeClipboard() noexcept {
+  try {
+    WindowBackend* backend = ConnectWindowBackend();
+    return backend && backend->ServeClipboard();
+  } catch (const std::exception&) {
+    return false;  // no window module: nothing could have been copied with it either
+  }
+}
+
 void TApplication::SetTitle(const std::string& title) {
   title_ = title;
   for (const auto& component : Components())

@@ -54,6 +54,15 @@ class TApplication : public TComponent {
   // Shows the main form and runs the message loop until it closes.
   void Run();
 
+  // Keeps the text this program put on the clipboard there after the process ends, where nothing
+  // else would: the program is started again with `keeperOption`, which must call ServeClipboard.
+  // Programs without such an option leave the clipboard to the toolkit.
+  void KeepClipboardOnExit(const char* keeperOption);
+  // The process started with that option: serves the text on standard input as the clipboard
+  // until another program takes the clipboard over or the display ends; false when it could
+  // not, or where the system itself keeps the clipboard (Windows).
+  bool ServeClipboard() noexcept;
+
   // Destroys the forms and brings the toolkit down; call it before leaving main, as the toolkit
   // cannot be torn down from the exit handlers that destroy this object.
   void Finish();

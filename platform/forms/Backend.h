@@ -71,7 +71,15 @@ class WindowBackend {
   virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
   // Opens the address with the system's default handler; failures pass silently.
   virtual void OpenWebAddress(const std::string& address) = 0;
+  // Brings the toolkit down. After KeepClipboardOnExit, text this program has on the clipboard
+  // that would go with the process (an X display without a clipboard manager) is first handed to
+  // a keeper: the program started again with `keeperOption`, whose ServeClipboard serves it.
   virtual void Shutdown() = 0;
+  virtual void KeepClipboardOnExit(const char* /*keeperOption*/) {}
+  // The keeper: serves the text on standard input as the clipboard, without a window, until
+  // another program takes the clipboard or the display ends. False when it could not serve, or
+  // where the system keeps the clipboard itself.
+  virtual bool ServeClipboard() { return false; }
 
  protected:
   ~WindowBackend() = default;  // it lives as long as the process

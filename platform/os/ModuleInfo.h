@@ -10,7 +10,7 @@ namespace tavrel::platform {
 // would make a module built before it misread the program. The build adds a digest of those
 // headers to its stamp as well, so a module left over from another build of the same version is
 // refused too.
-inline constexpr std::uint32_t kModuleInterfaceVersion = 1;
+inline constexpr std::uint32_t kModuleInterfaceVersion = 2;
 
 // The interface version comes first and never moves, so the program can read it from a module
 // of any version before trusting anything else.

@@ -2,6 +2,7 @@
 #include "platform/os/ModuleInfo.h"
 #include "platform/base/Text.h"
 #include "platform/forms/Backend.h"
+#include "platform/forms/qt/ClipboardKeeper.h"
 #include "platform/os/linux/Display.h"
 
 #include <QAccessible>
@@ -386,10 +387,28 @@ class QtWindowBackend final : public WindowBackend {
     QDesktopServices::openUrl(QUrl(ToQt(address), QUrl::StrictMode));
   }
 
-  void Shutdown() override { application_.reset(); }
+  void KeepClipboardOnExit(const char* keeperOption) override { keeperOption_ = keeperOption; }
+  bool ServeClipboard() override { return ServeClipboardText(); }
+
+  void Shutdown() override {
+    if (application_ && !keeperOption_.empty()) KeepClipboard();
+    application_.reset();
+  }
 
  private:
+  // On X11 the clipboard is the owner's to serve, so copied text goes when the program does.
+  // Qt hands it to a clipboard manager as it ends, where there is one; without one, a keeper
+  // takes it over first. (A Wayland compositor keeps the clipboard itself, or not at all.)
+  void KeepClipboard() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !clipboard->ownsClipboard())
+      return;
+    const std::string text = FromQt(clipboard->text());
+    if (!text.empty() && !ClipboardManagerRuns()) StartClipboardKeeper(keeperOption_.c_str(), text);
+  }
+
   std::unique_ptr<QApplication> application_;
+  std::string keeperOption_;
 };
 
 }  // namespace

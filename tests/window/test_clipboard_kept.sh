@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# What "Copia" put on the clipboard stays there after the window closes, on a display without a
+# clipboard manager: the program's process ends (the shell that started it gets its prompt
+# back), a process of the program's own in a session of its own serves the text, and it ends as
+# soon as another program copies something or the display closes. Where a clipboard manager
+# runs, it gets the text.
+# Usage: test_clipboard_kept.sh PROGRAM MANAGER_PROBE
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+program="$(readlink -f "$1")"
+manager_probe="$2"
+
+# The processes running the program's file, the window's and any it left behind.
+program_processes() {
+  local entry
+  for entry in /proc/[0-9]*; do
+    [ "$(readlink "$entry/exe" 2>/dev/null)" = "$program" ] && echo "${entry#/proc/}"
+  done
+  return 0
+}
+none_left() { [ -z "$(program_processes)" ]; }
+
+# Each ROW is a target a client may ask for and the text it must get: "TARGET|text".
+expect_targets() {
+  local row target got
+  for row; do
+    target="${row%%|*}"
+    got="$(timeout 10 xclip -o -selection clipboard -t "$target" 2>&1 || true)"
+    if [ "$got" = "${row#*|}" ]; then
+      ok "$target gives the text"
+    else
+      fail "$target gives '$got'"
+    fi
+  done
+}
+
+# Starts the window through a pipe, copies TEXT (the whole edit box, after pasting TEXT into it
+# unless it is the code), leaves with Salir and waits until the pipe has closed: nothing the
+# program left running may hold the shell's output open.
+copy_and_leave() {
+  local text="$1"
+  # shellcheck disable=SC2016  # the inner shell expands it
+  start_main_window --launcher sh -c '"$1" 2>&1 | cat' sh "$program"
+  if [ "$text" != "$code" ]; then
+    click_control "$main_window" Edit1
+    set_clipboard "$text"
+    press ctrl+a ctrl+v ctrl+a
+  fi
+  set_clipboard "(nothing copied)"
+  click_control "$main_window" Copia
+  wait_until "$gui_timeout" clipboard_is "$text" || die "copied '$(clipboard_text)', not '$text'"
+  click_control "$main_window" Salir
+  wait_until "$gui_timeout" process_ended "$window_pid" || die "the program did not end"
+  wait_until "$gui_timeout" process_ended "$program_pid" ||
+    die "the program has ended, but something it left holds its output open"
+  expect_program_ends
+  ok "the program has ended and its output is closed"
+}
+
+# Expects one process of the program to be left, in a session of its own, without a terminal.
+expect_keeper() {
+  local keepers
+  mapfile -t keepers < <(program_processes)
+  gui_pids+=("${keepers[@]}")
+  [ "${#keepers[@]}" = 1 ] || die "${#keepers[@]} processes of the program are running, not 1"
+  local keeper="${keepers[0]}"
+  [ "$(ps -o sid= -p "$keeper" | tr -d ' ')" = "$keeper" ] ||
+    fail "process $keeper is in session $(ps -o sid= -p "$keeper"), not one of its own"
+  [ "$(ps -o tty= -p "$keeper" | tr -d ' ')" = "?" ] || fail "process $keeper has a terminal"
+}
+
+# What the program left running is stopped too when a check fails.
+stop_left_processes() {
+  local pid
+  for pid in $(program_processes); do kill "$pid" 2>/dev/null || true; done
+  gui_cleanup
+}
+trap stop_left_processes EXIT
+
+code="$(expected_code "$program")"
+# A window closed after a copy by an earlier test left its keeper: taking the clipboard ends it.
+set_clipboard "(nothing copied)"
+wait_until "$gui_timeout" none_left ||
+  die "processes of $program are running before the test: $(program_processes)"
+
+begin_case "the code, after the window has closed"
+copy_and_leave "$code"
+expect_targets "UTF8_STRING|$code" "STRING|$code" "TEXT|$code"
+targets="$( (timeout 10 xclip -o -selection clipboard -t TARGETS 2>&1 || true) | sort | tr '\n' ' ')"
+[ "$targets" = "STRING TARGETS TEXT TIMESTAMP UTF8_STRING " ] ||
+  fail "the clipboard offers: $targets"
+expect_keeper
+
+begin_case "another program copies"
+set_clipboard "copied elsewhere"
+wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
+ok "no process of the program remains"
+
+# The edit box takes any text; STRING carries ISO 8859-1, where a character it lacks is "?".
+edited="Código ñ € Ω"
+begin_case "edited text: $edited"
+copy_and_leave "$edited"
+expect_targets "UTF8_STRING|$edited" "STRING|$(printf 'C\363digo \361 ? ?')"
+expect_keeper
+set_clipboard "copied elsewhere"
+wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
+
+begin_case "nothing copied"
+start_main_window "$program"
+click_control "$main_window" Salir
+expect_program_ends
+none_left || fail "processes of the program remain: $(program_processes)"
+clipboard_is "copied elsewhere" || fail "the clipboard holds '$(clipboard_text)'"
+
+begin_case "with a clipboard manager"
+start_process manager "$manager_probe"
+manager_pid="$started_pid"
+manager_says() { grep -qxF "$1" "$gui_work/manager.log"; }
+wait_until "$gui_timeout" manager_says ready || die "the clipboard manager did not start"
+copy_and_leave "$code"
+if manager_says "saved $code"; then
+  ok "the clipboard manager has the code"
+else
+  fail "the clipboard manager says: $(tr '\n' ' ' <"$gui_work/manager.log")"
+fi
+clipboard_is "$code" || fail "the clipboard holds '$(clipboard_text)'"
+none_left || fail "processes of the program remain: $(program_processes)"
+kill "$manager_pid"
+wait_until "$gui_timeout" process_ended "$manager_pid" || die "the clipboard manager did not end"
+
+# A display of the test's own, which it can close.
+begin_case "the display closes"
+start_process xvfb Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  3>"$gui_work/own-display"
+xvfb_pid="$started_pid"
+wait_until "$gui_timeout" test -s "$gui_work/own-display" || die "Xvfb did not start"
+DISPLAY=":$(tr -d '[:space:]' <"$gui_work/own-display")"
+copy_and_leave "$code"
+expect_keeper
+kill "$xvfb_pid"
+wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
+ok "no process of the program remains"
+
+finish
