@@ -201,10 +201,9 @@ if ! $wine; then
   # namespace where the test may rename the host. Names of 63 and 64 bytes, the longest Linux
   # allows, give their first 15 like any other. (Before, a 64-byte name gave an empty line.)
   if unshare --uts --map-root-user true 2>/dev/null; then
-    long63="$(printf 'x%.0s' $(seq 63))"
-    long64="$(printf 'y%.0s' $(seq 54))"
-    long64="host-name.$long64"
-    long64b="$(printf 'z%.0s' $(seq 64))"
+    long63="$(printf 'x%.0s' {1..63})"
+    long64="host-name.$(printf 'y%.0s' {1..54})"
+    long64b="$(printf 'z%.0s' {1..64})"
     # (The kernel ends a host name written to /proc at a newline: a tab stands in for one.)
     for name in "señor-pc" $'evil\e[2J\tline' "$long63" "$long64" "$long64b"; do
       line1="$(unshare --uts --map-root-user sh -c 'printf %s "$1" >/proc/sys/kernel/hostname &&
