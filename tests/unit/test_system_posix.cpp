@@ -54,12 +54,10 @@ TEST(LinuxSystem, FilesWithoutVersionBlock) {
   }
 }
 
-// The one bounded read: through a pipe, whose reads come back short whenever the writer is
-// behind, up to the end or the limit. (Seen failing with the limit's byte counted as past it.)
 // Names and arguments in the locale's character set become the program's UTF-8; what does not
 // convert becomes U+FFFD, one for each byte, and the rest is still read. UTF-8 and ASCII locales
 // keep UTF-8 as it is. Text that converted goes back to the same bytes for the console. (Seen
-// failing against the reading as UTF-8 that came before: "???" for every EUC-JP name.)
+// failing against the reading as UTF-8 that came before: U+FFFD for the EUC-JP bytes.)
 TEST(LinuxCharset, TextFromTheLocalesCharacterSet) {
   const std::string nihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
   const std::string replacement = "\xEF\xBF\xBD";
@@ -91,6 +89,8 @@ TEST(LinuxCharset, TextFromTheLocalesCharacterSet) {
   }
 }
 
+// The one bounded read: through a pipe, whose reads come back short whenever the writer is
+// behind, up to the end or the limit. (Seen failing with the limit's byte counted as past it.)
 TEST(LinuxFiles, ReadAllStopsAtTheEndOrTheLimit) {
   struct Case {
     std::size_t written;

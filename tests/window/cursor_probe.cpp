@@ -3,9 +3,6 @@
 // is there: the hit test the system makes of the point, then WM_SETCURSOR as the system sends it.
 // One line each, tab-separated: PLACE HIT-TEST CURSOR, where CURSOR is the system cursor it is
 // ("arrow", "hand", "size-we"...) or "other".
-// The form's click handler is a small functor whose every 32-bit word is 1, which is
-// Cursor::HandPoint: std::function keeps it inside itself, where a lookup that read the form's
-// peer as a control's would find its cursor, and would then set the hand over the whole form.
 // Usage: cursor_probe
 #include "platform/forms/Application.h"
 #include "platform/forms/Backend.h"
@@ -19,6 +16,9 @@
 
 namespace {
 
+// The form's click handler: a functor small enough for std::function to keep inside itself, whose
+// every 32-bit word is 1, which is Cursor::HandPoint. There, a lookup that read the form's peer as
+// a control's would find the control's cursor, and would set the hand over the whole form.
 struct HandEverywhere {
   std::uint32_t words[sizeof(void*) / 2] = {};
   HandEverywhere() {
