@@ -76,10 +76,10 @@ std::string DetailsText(const std::string& windir, const platform::VolumeDetails
           (volume.fileSystem.empty() ? "unknown" : EscapeControls(volume.fileSystem)) +
           (problem.empty() ? "" : " (" + problem + ")") + "\n";
   text += "Serial:       " + SerialText(volume.serial) + "\n";
-  text +=
-      "Read with:    " +
-      (volume.method.empty() ? "nothing: no serial could be read" : EscapeControls(volume.method)) +
-      "\n";
+  const std::string whyNot =
+      volume.whyNot.empty() ? "no serial could be read" : EscapeControls(volume.whyNot);
+  text += "Read with:    " +
+          (volume.method.empty() ? "nothing: " + whyNot : EscapeControls(volume.method)) + "\n";
   text += "Machine code: " + FingerprintFromSerial(volume.serial) +
           " (the first four and the last two hex digits of the serial)\n";
   if (!volume.resolvedFolder.empty())

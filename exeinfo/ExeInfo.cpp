@@ -68,7 +68,7 @@ void TExeInfo::ReadVersionInfo() {
 }
 
 std::string TExeInfo::ReadComputerName() const {
-  return platform::TextFromSystem(platform::ComputerName());
+  return platform::ComputerName();
 }
 
 void TExeInfo::WriteComputerName(const std::string& name) {

@@ -2,6 +2,7 @@
 #include "platform/formats/VolumeId.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 namespace tavrel::platform {
@@ -76,6 +77,26 @@ DriverQuery DriverQueryFor(std::string_view fsType) {
   if (fsType == "ext2" || fsType == "ext3" || fsType == "ext4") return DriverQuery::kFsidFolded;
   if (fsType == "btrfs") return DriverQuery::kBtrfsFsid;
   return DriverQuery::kNone;
+}
+
+std::string NoDeviceReason(std::string_view fsType) {
+  const auto isOneOf = [fsType](std::initializer_list<std::string_view> types) {
+    return std::ranges::find(types, fsType) != types.end();
+  };
+  const std::string name = fsType.empty() ? "the file system" : std::string(fsType);
+  std::string what;
+  if (fsType == "fuse" || fsType.starts_with("fuse."))
+    what = " is a FUSE file system, served by a program";
+  else if (isOneOf({"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "ceph", "afs", "ncpfs",
+                    "virtiofs", "lustre", "coda"}))
+    what = " is a network file system, whose disk is on another computer";
+  else if (isOneOf({"tmpfs", "ramfs", "devtmpfs", "proc", "sysfs", "cgroup", "cgroup2"}))
+    what = " keeps its files in memory";
+  else if (isOneOf({"overlay", "aufs", "unionfs"}))
+    what = " is layered over other folders";
+  else
+    return name + " has no device to read a serial from";
+  return name + what + ", with no device to read a serial from";
 }
 
 }  // namespace tavrel::platform

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tavrel::platform {
@@ -51,5 +52,10 @@ enum class DriverQuery {
 
 // The query that applies to a kernel file system type name as mountinfo shows it.
 DriverQuery DriverQueryFor(std::string_view fsType);
+
+// Why a mount of file system type `fsType` whose device number names no device (major 0) gives
+// no serial, as one line for a support desk: "fuse.sshfs is a FUSE file system, served by a
+// program, with no device to read a serial from". A bind mount has the type of what it binds.
+std::string NoDeviceReason(std::string_view fsType);
 
 }  // namespace tavrel::platform

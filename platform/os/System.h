@@ -12,10 +12,11 @@
 
 namespace tavrel::platform {
 
-// Text the system handed over (a name, a path, an environment value) as the UTF-8 the program
-// shows: Windows converts from the system's ANSI code page, in which its 8-bit calls answer;
-// Linux keeps the bytes, with U+FFFD for any that are not UTF-8. Values passed back to the system
-// (a path to query) stay in the system's own bytes and do not go through this.
+// Text the system handed over (a name, a path, an environment value, an argument) as the UTF-8
+// the program shows: Windows converts from the system's ANSI code page, in which its 8-bit calls
+// answer; Linux from the character set of the locale (LC_CTYPE), keeping UTF-8 and ASCII locales'
+// bytes as they are. A byte that does not convert becomes U+FFFD. Values passed back to the
+// system (a path to query) stay in the system's own bytes and do not go through this.
 std::string TextFromSystem(std::string_view systemText);
 
 // The value of an environment variable, whole; "" when it is unset or empty.
@@ -24,8 +25,9 @@ std::string EnvironmentVariable(const std::string& name);
 // The full path of the running executable; "" when the system cannot say.
 std::string ExecutablePath();
 
-// The computer's name as text to show (UTF-8); "" when the system cannot say. Windows:
-// GetComputerNameA into a 16-byte buffer. Linux: the host name as NetBiosName gives it.
+// The computer's name as text to show (UTF-8, read from the system's character set); "" when the
+// system cannot say. Windows: GetComputerNameA into a 16-byte buffer. Linux: the kernel's host
+// name, whole (up to 64 bytes), as NetBiosName gives it.
 std::string ComputerName();
 
 // Asks the system to rename the computer to `name`, cut to 15 characters; the outcome is not

@@ -30,6 +30,7 @@ struct VolumeDetails {
   std::uint32_t serial = 0;
   std::string method;  // how the serial was read; "" when it could not be (a serial of 0 that
                        // was read has a method)
+  std::string whyNot;  // when it could not be, why, in one line; "" when nothing more is known
   FolderProblem problem = FolderProblem::kNone;
   std::string problemText;  // for kOther
   // Linux: the folder queried as an absolute path, when the one given was relative (and so

@@ -161,6 +161,33 @@ if ! $wine; then
   with=(env LC_ALL=C)
   check ascii-locale-error 2 "^tavrel: unknown option '--C\?digo' \(try --help\)\$" --Código
 
+  # --- In a locale whose character set is not UTF-8, names and arguments are read in that set
+  # and printed back in it: an EUC-JP folder and argument under ja_JP.eucJP come out as the same
+  # bytes. (Before, they were read as UTF-8 and printed as "?".) The locale is compiled into a
+  # folder of the test's own, as the machine need not have it.
+  mkdir -p "$work/locales"
+  if localedef -i ja_JP -f EUC-JP "$work/locales/ja_JP.eucJP" 2>/dev/null; then
+    nihongo=$'\xc6\xfc\xcb\xdc\xb8\xec'  # 日本語 in EUC-JP
+    mkdir -p "$work/$nihongo/Windows"
+    eucjp=(env LOCPATH="$work/locales" LC_ALL=ja_JP.eucJP)
+    out="$("${eucjp[@]}" "windir=$work/$nihongo/Windows" "${program[@]}" --details 2>&1)"
+    want="(windir is $work/$nihongo/Windows)"
+    if LC_ALL=C grep -qF -- "$want" <<<"$out"; then
+      ok eucjp-path
+    else
+      failed eucjp-path "no line '$want':" "$(cat -A <<<"$out")"
+    fi
+    out="$("${eucjp[@]}" "${program[@]}" "--$nihongo" 2>&1)"
+    want="tavrel: unknown option '--$nihongo' (try --help)"
+    if [ "$out" = "$want" ]; then
+      ok eucjp-argument
+    else
+      failed eucjp-argument "not '$want':" "$(cat -A <<<"$out")"
+    fi
+  else
+    echo "skip eucjp-path, eucjp-argument: localedef cannot make ja_JP.eucJP here"
+  fi
+
   # --- --details says what happened to the folder.
   with=(env "windir=$work/no such/WINDOWS")
   check details-missing 0 "^File system: +unknown \(the folder does not exist\)\$" --details
@@ -171,14 +198,21 @@ if ! $wine; then
   with=(env)
 
   # --- The host name as the system has it (UTF-8, controls escaped), in a private UTS
-  # namespace where the test may rename the host.
+  # namespace where the test may rename the host. Names of 63 and 64 bytes, the longest Linux
+  # allows, give their first 15 like any other. (Before, a 64-byte name gave an empty line.)
   if unshare --uts --map-root-user true 2>/dev/null; then
+    long63="$(printf 'x%.0s' {1..63})"
+    long64="host-name.$(printf 'y%.0s' {1..54})"
+    long64b="$(printf 'z%.0s' {1..64})"
     # (The kernel ends a host name written to /proc at a newline: a tab stands in for one.)
-    for name in "señor-pc" $'evil\e[2J\tline'; do
+    for name in "señor-pc" $'evil\e[2J\tline' "$long63" "$long64" "$long64b"; do
       line1="$(unshare --uts --map-root-user sh -c 'printf %s "$1" >/proc/sys/kernel/hostname &&
         shift && exec env LC_ALL=C.UTF-8 "$@" --report' sh "$name" "${program[@]}" | head -n 1)"
       case "$name" in
         señor-pc) want="Computer Name: señor-pc" ;;
+        "$long63") want="Computer Name: ${long63:0:15}" ;;
+        "$long64") want="Computer Name: host-name" ;;
+        "$long64b") want="Computer Name: ${long64b:0:15}" ;;
         *) want='Computer Name: evil\x1B[2J\tline' ;;
       esac
       if [ "$line1" = "$want" ]; then
@@ -189,6 +223,24 @@ if ! $wine; then
     done
   else
     echo "skip report-host-name: this system gives an unprivileged user no UTS namespace"
+  fi
+
+  # --- A volume with no device behind it: --details says why on the line of how the serial was
+  # read, for a tmpfs and for a bind mount of one, made in a private mount namespace. (Before,
+  # only "nothing: no serial could be read".)
+  if unshare --mount --map-root-user true 2>/dev/null; then
+    mkdir -p "$work/memory" "$work/bound"
+    out="$(unshare --mount --map-root-user sh -c 'mount -t tmpfs tavrel "$1" && mkdir "$1/sub" &&
+      mount --bind "$1/sub" "$2" && shift 2 && windir="$0/memory" "$@" --details &&
+      windir="$0/bound" "$@" --details' "$work" "$work/memory" "$work/bound" "${program[@]}" 2>&1)"
+    want="Read with:    nothing: tmpfs keeps its files in memory, with no device to read a serial from"
+    if [ "$(grep -cxF -- "$want" <<<"$out")" = 2 ]; then
+      ok details-no-device
+    else
+      failed details-no-device "not twice '$want':" "$out"
+    fi
+  else
+    echo "skip details-no-device: this system gives an unprivileged user no mount namespace"
   fi
 fi
 

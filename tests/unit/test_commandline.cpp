@@ -92,6 +92,15 @@ TEST(CommandLine, DetailsExplainTheSource) {
        {"Volume:       / (windir is not set)", "Read with:    nothing", "Machine code: 000000",
         "Note: no serial number could be read"},
        {}},
+      // Why no serial could be read, on the one line, escaped as all outside text.
+      {[] {
+         auto volume = Volume("/mnt/remote", "fuse.sshfs", 0, "");
+         volume.whyNot = "fuse.a\nb is a FUSE file system";
+         return volume;
+       }(),
+       "/mnt/remote",
+       {"Read with:    nothing: fuse.a\\nb is a FUSE file system\n", "Machine code: 000000"},
+       {}},
       {Volume("/", "ext4", 0x12345678, "statfs"), "", {"Machine code: 123478"}, {"Note:"}},
       // A serial of 0 that was read is said to be read, not said to be unreadable.
       {Volume("/", "ext4", 0, "the file system ID statfs reports"),

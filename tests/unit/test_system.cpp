@@ -76,8 +76,13 @@ TEST(OsName, DirectoryWithSeparator) {
 
 TEST(ComputerNames, NetBiosNameOfHostName) {
   struct Case {
-    const char* host;
-    const char* name;
+    std::string host;
+    std::string name;
+  };
+  const auto enyes = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\xC3\xB1";
+    return text;
   };
   const Case cases[] = {
       {"host.example.org", "host"},
@@ -95,6 +100,15 @@ TEST(ComputerNames, NetBiosNameOfHostName) {
       {"\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1",
        "\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1\xC3\xB1"},
       {"abcdefghijkl\xF0\x9F\x98\x80xyz", "abcdefghijkl"},  // a 4-byte one across the cut
+      // From 1 byte to 64, the longest host name Linux allows.
+      {"h", "h"},
+      {std::string(63, 'x'), std::string(15, 'x')},
+      {std::string(64, 'y'), std::string(15, 'y')},
+      {"host-name." + std::string(54, 'd'), "host-name"},
+      {std::string(62, 'z') + ".z", std::string(15, 'z')},
+      {enyes(32), enyes(7)},
+      {enyes(31) + "-x", enyes(7)},
+      {"abcdefghijklm\xE2\x82\xAC" + std::string(48, 'q'), "abcdefghijklm"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::NetBiosName(c.host), c.name) << c.host;
 }

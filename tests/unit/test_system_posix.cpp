@@ -2,6 +2,7 @@
 #include "exeinfo/OsName.h"
 #include "platform/os/System.h"
 #include "platform/os/VersionInfo.h"
+#include "platform/os/linux/Charset.h"
 #include "platform/os/linux/UniqueFd.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -50,6 +51,41 @@ TEST(LinuxSystem, FilesWithoutVersionBlock) {
     SCOPED_TRACE(path);
     EXPECT_EQ(platform::FileVersionInfoSize(path), 0u);
     EXPECT_EQ(platform::FileVersionInfo(path, 16), std::vector<std::uint8_t>(16, 0));
+  }
+}
+
+// Names and arguments in the locale's character set become the program's UTF-8; what does not
+// convert becomes U+FFFD, one for each byte, and the rest is still read. UTF-8 and ASCII locales
+// keep UTF-8 as it is. Text that converted goes back to the same bytes for the console. (Seen
+// failing against the reading as UTF-8 that came before: U+FFFD for the EUC-JP bytes.)
+TEST(LinuxCharset, TextFromTheLocalesCharacterSet) {
+  const std::string nihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+  const std::string replacement = "\xEF\xBF\xBD";
+  const struct {
+    const char* charset;
+    std::string text;
+    std::string utf8;
+    bool roundTrip;
+  } cases[] = {
+      {"EUC-JP", "\xC6\xFC\xCB\xDC\xB8\xEC", nihongo, true},
+      {"EUC-JP", "/mnt/\xC6\xFC\xCB\xDC\xB8\xEC/Windows", "/mnt/" + nihongo + "/Windows", true},
+      {"EUC-JP", "a\xFF\xC6\xFC", "a" + replacement + "\xE6\x97\xA5", false},
+      {"EUC-JP", "\xC6\xFC\xC6", "\xE6\x97\xA5" + replacement, false},  // cut at the end
+      {"EUC-JP", "x\x1B[2J", "x\x1B[2J", true},  // controls pass, to be escaped where shown
+      {"GB18030", "\xD6\xD0\xCE\xC4\xA2\xE3", "\xE4\xB8\xAD\xE6\x96\x87\xE2\x82\xAC", true},
+      {"GB18030", "\x94\x39\xFC\x36", "\xF0\x9F\x98\x80", true},  // four bytes, past U+FFFF
+      {"ISO-8859-1", "A\xF1o", "A\xC3\xB1o", true},
+      {"UTF-8", "Disco A\xC3\xB1o", "Disco A\xC3\xB1o", true},
+      {"UTF-8", "bad \xFF", "bad " + replacement, false},
+      {"ANSI_X3.4-1968", "se\xC3\xB1or", "se\xC3\xB1or", false},
+      {"NO-SUCH-CHARSET", "se\xC3\xB1or \xFF", "se\xC3\xB1or " + replacement, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.charset) + ": " + c.text);
+    EXPECT_EQ(platform::Utf8FromCharset(c.text, c.charset), c.utf8);
+    if (c.roundTrip) {
+      EXPECT_EQ(platform::CharsetFromUtf8(c.utf8, c.charset), c.text);
+    }
   }
 }
 
@@ -134,7 +170,9 @@ std::string Quoted(const std::string& text) {
 
 // The host name as the system has it, set in a private UTS namespace (where it changes nothing
 // outside the probe): the computer name is its part up to the first dot, at most 15 bytes, cut
-// between UTF-8 characters. (Seen failing against a probe that printed the host name whole.)
+// between UTF-8 characters, whatever the name's length up to the 64 bytes Linux allows. (Seen
+// failing against a probe that printed the host name whole, and against one that read it with
+// gethostname into a 64-byte buffer: the 64-byte names gave "".)
 TEST(LinuxSystem, ComputerNameIsTheHostNameUpToItsFirstDot) {
   const std::string unshare = "unshare --uts --map-root-user ";
   if (RunCommand(unshare + "true 2>/dev/null").status != 0)
@@ -151,6 +189,10 @@ TEST(LinuxSystem, ComputerNameIsTheHostNameUpToItsFirstDot) {
       {"averyveryverylonghostname", "averyveryverylo"},
       {"se\xC3\xB1or-pc.example", "se\xC3\xB1or-pc"},
       {"abcdefghijklmn\xC3\xB1", "abcdefghijklmn"},
+      {std::string(63, 'x'), std::string(15, 'x')},
+      {std::string(64, 'y'), std::string(15, 'y')},
+      {"host-name." + std::string(54, 'd'), "host-name"},
+      {"abcdefghijklm\xE2\x82\xAC" + std::string(48, 'q'), "abcdefghijklm"},
   };
   for (const auto& c : cases) {
     const auto result = RunCommand(

@@ -236,6 +236,42 @@ TEST(VolumeId, DriverQueryForFileSystemType) {
   }
 }
 
+// A mount whose device number names no device gives no serial, and says why in one line, by the
+// kind of file system: a bind mount has the type of what it binds. (Seen failing against the
+// reading before, which said nothing of why.)
+TEST(VolumeId, MountsWithoutDeviceSayWhy) {
+  const std::string none = ", with no device to read a serial from";
+  const struct {
+    const char* line;
+    std::string whyNot;
+  } cases[] = {
+      {"36 25 0:50 / /home/user/remote rw - fuse.sshfs user@host:/srv rw",
+       "fuse.sshfs is a FUSE file system, served by a program" + none},
+      {"37 25 0:50 /docs /srv/docs rw - fuse.sshfs user@host:/srv rw",  // a bind mount of it
+       "fuse.sshfs is a FUSE file system, served by a program" + none},
+      {"38 25 0:51 / /mnt/share rw - nfs4 server:/export rw",
+       "nfs4 is a network file system, whose disk is on another computer" + none},
+      {"39 25 0:52 / /mnt/win rw - cifs //server/share rw",
+       "cifs is a network file system, whose disk is on another computer" + none},
+      {"40 25 0:30 / /tmp rw - tmpfs tmpfs rw", "tmpfs keeps its files in memory" + none},
+      {"41 1 0:31 / / rw - overlay overlay rw,lowerdir=/l,upperdir=/u,workdir=/w",
+       "overlay is layered over other folders" + none},
+      {"42 25 0:53 / /mnt/odd rw - oddfs none rw", "oddfs has no device to read a serial from"},
+      {"43 25 8:99 / /nonexistent/tavrel rw - xfs /nonexistent/tavrel-disk rw",
+       "no link in /dev/disk/by-uuid leads to its device 8:99, and mountinfo names no device "
+       "file for it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto mounts = ParseMountInfo(c.line);
+    ASSERT_EQ(mounts.size(), 1u);
+    const VolumeReading reading = ReadMountedVolume(mounts[0], mounts[0].mountPoint);
+    EXPECT_EQ(reading.serial, 0u);
+    EXPECT_EQ(reading.method, "");
+    EXPECT_EQ(reading.whyNot, c.whyNot);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Real file systems in image files
 

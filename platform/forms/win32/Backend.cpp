@@ -173,15 +173,22 @@ class ChildPeer {
   Cursor cursor = Cursor::Default;
 };
 
+// A control's peer is kept under a property of its own: GWLP_USERDATA of the form holds the form's
+// peer, and a message about "a window" (WM_SETCURSOR's wParam) may name the form itself.
+constexpr wchar_t kControlProperty[] = L"TavrelControl";
+
+// The peer of one of the program's controls; null for any other window, the form included.
 ChildPeer* ChildOf(HWND hwnd) {
-  return reinterpret_cast<ChildPeer*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return static_cast<ChildPeer*>(::GetPropW(hwnd, kControlProperty));
 }
 
 template <class Base>
 class Win32Peer : public Base, public ChildPeer {
  public:
   ~Win32Peer() override {
-    if (hwnd_) ::DestroyWindow(hwnd_);
+    if (!hwnd_) return;
+    ::RemovePropW(hwnd_, kControlProperty);
+    ::DestroyWindow(hwnd_);
   }
   void SetBounds(const Bounds& b) override {
     bounds_ = b;
@@ -224,8 +231,7 @@ class Win32Peer : public Base, public ChildPeer {
     hwnd_ = ::CreateWindowExW(exStyle, windowClass, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
                               parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(),
                               nullptr);
-    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(static_cast<ChildPeer*>(this)));
+    ::SetPropW(hwnd_, kControlProperty, static_cast<ChildPeer*>(this));
   }
   int Scaled(int designPixels) const { return ::MulDiv(designPixels, window_->dpi, kDesignDpi); }
 

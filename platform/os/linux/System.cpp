@@ -3,6 +3,7 @@
 
 #include "platform/base/Text.h"
 
+#include "platform/os/linux/Charset.h"
 #include "platform/os/linux/TextFile.h"
 #include "platform/os/linux/UniqueFd.h"
 
@@ -38,10 +39,12 @@ std::string ExecutablePath() {
 }
 
 std::string ComputerName() {
-  std::array<char, HOST_NAME_MAX + 1> buffer{};
-  // gethostname need not terminate a name it had to cut; the last byte stays zero.
-  if (::gethostname(buffer.data(), buffer.size() - 1) != 0) return {};
-  return NetBiosName(TextFromSystem(buffer.data()));
+  // The kernel's own field holds the longest name it allows (64 bytes) and its zero; gethostname
+  // with a buffer of HOST_NAME_MAX bytes refuses a name of exactly that length.
+  utsname system{};
+  if (::uname(&system) != 0) return {};
+  return NetBiosName(TextFromSystem(
+      std::string_view(system.nodename, strnlen(system.nodename, sizeof system.nodename))));
 }
 
 void RenameComputer(std::string_view name) {
@@ -100,7 +103,8 @@ std::optional<std::string> TempPath() {
 }
 
 std::string TextFromSystem(std::string_view systemText) {
-  return ValidUtf8(systemText);
+  if (IsAscii(systemText)) return std::string(systemText);
+  return Utf8FromCharset(systemText, LocaleCharset());
 }
 
 }  // namespace tavrel::platform

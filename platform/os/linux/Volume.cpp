@@ -65,6 +65,7 @@ VolumeDetails DescribeVolume(const std::string& root) {
   details.fileSystem = TextFromSystem(mount->fsType);
   details.serial = reading.serial;
   details.method = TextFromSystem(reading.method);
+  details.whyNot = TextFromSystem(reading.whyNot);
   return details;
 }
 

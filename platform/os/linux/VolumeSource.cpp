@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #ifndef FS_IOC_GETFSUUID
 // Linux 6.5 brought the call; older kernel headers lack it (and older kernels answer ENOTTY).
@@ -153,6 +154,14 @@ std::optional<dev_t> SourceDevice(const MountEntry& mount) {
   return info.st_rdev;
 }
 
+VolumeReading Read(std::uint32_t serial, std::string method) {
+  return {serial, std::move(method), {}};
+}
+
+VolumeReading NotRead(std::string whyNot) {
+  return {0, {}, std::move(whyNot)};
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> FileSystemUuidSerial(const std::string& path,
@@ -217,23 +226,28 @@ VolumeReading ReadMountedVolume(const MountEntry& mount, const std::string& path
                       : query == DriverQuery::kFsidFolded
                           ? "the file system ID statfs reports (derived from the volume UUID)"
                           : "asked the btrfs driver for the file system UUID";
-    return {*serial, how};
+    return Read(*serial, how);
   }
   // The source's device first: btrfs lists anonymous device numbers in mountinfo. Otherwise the
   // listed number, unless it is anonymous too (major 0: tmpfs, overlay, proc, network and FUSE
   // file systems), which leaves nothing stable to name the volume by.
   const auto sourceDevice = SourceDevice(mount);
-  if (!sourceDevice && mount.major == 0) return {};
+  if (!sourceDevice && mount.major == 0) return NotRead(NoDeviceReason(mount.fsType));
   if (FileSystemUuidGivesSerial(mount.fsType)) {
     if (const auto serial = FileSystemUuidSerial(path, mount.mountPoint))
-      return {*serial, "asked the file system for its UUID (FS_IOC_GETFSUUID)"};
+      return Read(*serial, "asked the file system for its UUID (FS_IOC_GETFSUUID)");
   }
   const dev_t device = sourceDevice ? *sourceDevice : makedev(mount.major, mount.minor);
   if (const auto id = VolumeIdFromLinks("/dev/disk/by-uuid", device); !id.empty())
-    return {SerialFromVolumeId(id), "the volume ID in /dev/disk/by-uuid (" + id + ")"};
-  if (!sourceDevice) return {};
-  const std::uint32_t serial = SerialOfVolumeSource(mount.source);
-  return {serial, serial ? "read from the device " + mount.source : ""};
+    return Read(SerialFromVolumeId(id), "the volume ID in /dev/disk/by-uuid (" + id + ")");
+  const std::string noLink = "no link in /dev/disk/by-uuid leads to its device";
+  if (!sourceDevice)
+    return NotRead(noLink + " " + std::to_string(mount.major) + ":" + std::to_string(mount.minor) +
+                   ", and mountinfo names no device file for it");
+  if (const std::uint32_t serial = SerialOfVolumeSource(mount.source))
+    return Read(serial, "read from the device " + mount.source);
+  return NotRead(noLink + ", and the device " + mount.source +
+                 " gave no volume ID (reading a device mostly needs root)");
 }
 
 }  // namespace tavrel::platform

@@ -36,6 +36,7 @@ std::optional<std::uint32_t> FileSystemUuidSerial(const std::string& path,
 struct VolumeReading {
   std::uint32_t serial = 0;
   std::string method;  // how the serial was read, for a support desk; "" when it was not
+  std::string whyNot;  // when it was not, why, in one line
 };
 VolumeReading ReadMountedVolume(const MountEntry& mount, const std::string& path);
 

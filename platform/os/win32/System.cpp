@@ -52,7 +52,7 @@ std::string ComputerName() {
   std::array<char, kComputerNameBufferSize> buffer{};
   DWORD size = static_cast<DWORD>(buffer.size());
   if (!::GetComputerNameA(buffer.data(), &size)) return {};
-  return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+  return TextFromSystem(std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())));
 }
 
 void RenameComputer(std::string_view name) {
