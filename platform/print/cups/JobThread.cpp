@@ -1,7 +1,6 @@
 // A print job's own thread, and the waiting that keeps the window painting meanwhile.
 #include "platform/print/cups/JobThread.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
@@ -41,6 +40,17 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// `work` as the job's thread runs it: what it raises is kept in `failure` for the caller.
+std::function<void()> Guarded(const std::function<void()>& work, std::exception_ptr& failure) {
+  return [&work, &failure] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+}
+
 }  // namespace
 
 JobThread::JobThread() {
@@ -59,12 +69,8 @@ void JobThread::Wait(const std::function<void()>& work) {
   QEventLoop loop;
   QMetaObject::invokeMethod(
       &context_,
-      [&] {
-        try {
-          work();
-        } catch (...) {
-          failure = std::current_exception();
-        }
+      [run = Guarded(work, failure), &loop] {
+        run();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
@@ -80,16 +86,7 @@ void JobThread::Wait(const std::function<void()>& work) {
 
 void JobThread::Run(const std::function<void()>& work) {
   std::exception_ptr failure;
-  QMetaObject::invokeMethod(
-      &context_,
-      [&] {
-        try {
-          work();
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      },
-      Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(&context_, Guarded(work, failure), Qt::BlockingQueuedConnection);
   if (failure) std::rethrow_exception(failure);
 }
 
