@@ -5,10 +5,10 @@ Usage: print-server-stub.py free-port
          prints a port that nothing listens on (it was free a moment ago)
        print-server-stub.py silent
          takes connections and never answers; prints its port, then runs until it is stopped
-       print-server-stub.py gate SOCKET HOLD-FILE
-         passes each connection through to the Unix socket SOCKET, but while HOLD-FILE exists
-         holds what the client sends; prints its port, then "held" once for every connection it
-         holds, and runs until it is stopped
+       print-server-stub.py gate SOCKET HOLD-FILE PASS
+         passes each connection through to the Unix socket SOCKET, but, after the first PASS
+         connections, while HOLD-FILE exists holds what the client sends; prints its port, then
+         "held" once for every connection it holds, and runs until it is stopped
 """
 import os
 import select
@@ -65,10 +65,13 @@ def main():
         # The kernel completes the connections in the backlog; nobody ever reads them.
         signal.pause()
     elif mode == "gate":
-        path, hold = sys.argv[2], sys.argv[3]
+        path, hold, passed = sys.argv[2], sys.argv[3], int(sys.argv[4])
         while True:
             client, _ = server.accept()
-            threading.Thread(target=relay, args=(client, path, hold), daemon=True).start()
+            # A connection let through is held by no file.
+            held_by = hold if passed <= 0 else "/nonexistent/" + hold
+            passed -= 1
+            threading.Thread(target=relay, args=(client, path, held_by), daemon=True).start()
     else:
         sys.exit("unknown mode " + mode)
 

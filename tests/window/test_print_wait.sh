@@ -3,6 +3,9 @@
 # the busy cursor, and a second click on Print during the wait starts no second job, neither then
 # nor once the first has gone. The program reaches the CUPS harness's scheduler through a gate
 # (tests/support/print-server-stub.py) that holds its requests until the test lets them through.
+# The program's first connection, its short check that the server answers at all, goes through:
+# the hold falls on the requests after it, which libcups waits a minute for, so what the test
+# does during the hold does not race the check's own ten seconds.
 # Usage: test_print_wait.sh PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -18,7 +21,7 @@ trap 'h reset >/dev/null 2>&1 || true; gui_cleanup' EXIT
 h reset
 hold="$gui_work/hold"
 touch "$hold"
-start_process gate "$(dirname "$0")/../support/print-server-stub.py" gate "$CUPS_SERVER" "$hold"
+start_process gate "$(dirname "$0")/../support/print-server-stub.py" gate "$CUPS_SERVER" "$hold" 1
 gate_port() { [[ "$(head -n 1 "$gui_work/gate.log")" =~ ^[0-9]+$ ]]; }
 wait_until "$gui_timeout" gate_port || die "the gate did not start"
 server="127.0.0.1:$(head -n 1 "$gui_work/gate.log")"
@@ -45,6 +48,7 @@ move_pointer $((win_x + print_left + print_width / 2)) $((win_y + print_top + pr
 normal="$(cursor)"
 xdotool click 1
 wait_until "$gui_timeout" grep -q '^held$' "$gui_work/gate.log" || die "Print never reached the server"
+held_at=$SECONDS
 wait_until "$gui_timeout" cursor_is_not "$normal" || die "the cursor over the window stayed as it was"
 still_waiting
 
@@ -53,7 +57,9 @@ begin_case "the window repaints during the wait"
 # program's controls only once the program has painted them anew.
 coproc cover { "$probe" cover "$win_x" "$win_y" "$win_w" "$win_h"; }
 gui_pids+=("$cover_PID")
-read -r -t "$gui_timeout" said <&"${cover[0]}" && [ "$said" = shown ] || die "the cover did not show"
+# Bash forgets a coprocess's descriptors once it ends; these copies outlive it.
+exec {cover_out}<&"${cover[0]}" {cover_in}>&"${cover[1]}"
+read -r -t "$gui_timeout" said <&"$cover_out" && [ "$said" = shown ] || die "the cover did not show"
 # The share of magenta in the window's part of the screen, as the user sees it. (A picture of
 # the window itself would not do: the X server fills what another window hides as it likes.)
 magenta() {
@@ -64,8 +70,9 @@ magenta() {
 }
 covered() { [ "$(magenta)" != 0 ]; }
 wait_until "$gui_timeout" covered || die "the cover never showed over the window"
-echo >&"${cover[1]}"
-read -r -t "$gui_timeout" said <&"${cover[0]}" && [ "$said" = gone ] || die "the cover did not go"
+echo >&"$cover_in"
+read -r -t "$gui_timeout" said <&"$cover_out" && [ "$said" = gone ] || die "the cover did not go"
+exec {cover_out}<&- {cover_in}>&-
 uncovered() { [ "$(magenta)" = 0 ]; }
 wait_until "$gui_timeout" uncovered || die "the window was not repainted: $(magenta) of it still shows the cover"
 still_waiting
@@ -74,6 +81,7 @@ begin_case "a second click during the wait starts no second job"
 xdotool click 1
 still_waiting
 rm "$hold"
+echo "the gate held the program's requests for $((SECONDS - held_at)) s"
 wait_until "$gui_timeout" cursor_is "$normal" || die "the busy cursor stayed after the job"
 # Copia answers only once every click before it has been handled.
 park_pointer
