@@ -20,12 +20,26 @@ struct DeviceError {
   std::string phrase;
 };
 
+// The print server that holds the default printer: a host name or address and its port, or the
+// path of a local socket (port 0); a server reached without a port has port 0 too.
+struct Server {
+  std::string host;  // UTF-8; an IPv6 address may come with or without its brackets
+  int port = 0;
+};
+
 // The device's answer to starting a job.
 struct StartAnswer {
-  enum class Outcome { kStarted, kNoDefaultPrinter, kRefused };
+  enum class Outcome {
+    kStarted,
+    kNoDefaultPrinter,
+    kRefused,
+    kServerUnreachable,  // no connection to the print server: refused, no such name, no route
+    kServerSilent,       // the server took the connection but gave no answer in time
+  };
   Outcome outcome = Outcome::kStarted;
   std::string printer;  // the default printer's name (UTF-8), unless there is none
   std::string reason;   // when refused: what the printer did, e.g. "is not accepting jobs"
+  Server server;        // for the server outcomes
 };
 
 // The device's answer to ending a job.
@@ -42,7 +56,7 @@ class Device {
   virtual ~Device() = default;
   // Starts a job with an empty document name and its one page on the printer that is the
   // system's default now, with `face` at 8 points at the printer's resolution. Anything but
-  // kStarted leaves nothing queued.
+  // kStarted leaves nothing queued. A server that does not answer is given a bounded wait.
   virtual StartAnswer Start(const std::string& face) = 0;
   // The face (UTF-8) of the text drawn after it, during a job.
   virtual void SetFont(const std::string& face) = 0;

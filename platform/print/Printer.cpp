@@ -26,6 +26,14 @@ std::string ErrorText(const print::DeviceError& error, const std::string& printe
   return error.phrase;
 }
 
+// The server as the messages name it: "host:port", an IPv6 address in brackets before its port;
+// a socket's path, or a host without a port, as it is.
+std::string ServerText(const print::Server& server) {
+  if (server.port <= 0) return server.host;
+  const bool bareIpv6 = server.host.find(':') != std::string::npos && server.host.front() != '[';
+  return (bareIpv6 ? "[" + server.host + "]" : server.host) + ":" + std::to_string(server.port);
+}
+
 }  // namespace
 
 Printer::Printer(std::unique_ptr<print::Device> device) : device_(std::move(device)) {}
@@ -58,6 +66,10 @@ void Printer::BeginDoc() {
       throw Error(kNoDefaultPrinter);
     case print::StartAnswer::Outcome::kRefused:
       throw Error("The printer " + Quoted(answer.printer) + " " + answer.reason);
+    case print::StartAnswer::Outcome::kServerUnreachable:
+      throw Error("The print server " + ServerText(answer.server) + " cannot be reached");
+    case print::StartAnswer::Outcome::kServerSilent:
+      throw Error("The print server " + ServerText(answer.server) + " does not answer");
     case print::StartAnswer::Outcome::kStarted:
       break;
   }

@@ -29,8 +29,9 @@ class Printer {
   Printer& operator=(const Printer&) = delete;
 
   // Starts a job with an empty document name and its one page. Raises Error with
-  // kNoDefaultPrinter when there is no default printer, and Error when the printer refuses the
-  // job (naming the printer) or a job is already open; nothing is queued then. A paused or
+  // kNoDefaultPrinter when there is no default printer, and Error when the print server cannot
+  // be reached or does not answer (naming the server), when the printer refuses the job (naming
+  // the printer) or when a job is already open; nothing is queued then. A paused or
   // stopped printer whose queue still accepts jobs takes the job, which waits in the queue until
   // the printer is resumed.
   void BeginDoc();

@@ -10,6 +10,9 @@
 #   rejected_at_end       the queue starts refusing while the page is drawn: the exact message
 #                         when the job ends, no job
 #   stopped_queue_waits   a stopped queue takes the whole job, which prints once restarted
+#   servers               a print server that cannot be reached (closed port, by CUPS_SERVER and by
+#                         client.conf; missing socket; unknown name) or does not answer: the
+#                         exact message naming the server, in bounded time, no job
 # Needs the harness's cupsd running (TAVREL_CUPS_DIR) and pdftotext/pdfinfo.
 set -euo pipefail
 
@@ -36,10 +39,12 @@ check_case="$case_name"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wait.sh"
 
-# Runs the probe with ARGS; sets probe_out (its stdout) and probe_rc.
+# Runs the probe with ARGS, in the environment probe_env adds (VAR=VALUE, or -u VAR); sets
+# probe_out (its stdout) and probe_rc. A probe that hangs is stopped after two minutes.
+probe_env=()
 run_probe() {
   set +e
-  probe_out="$("${probe[@]}" "$@" 2>"$work/probe.err")"
+  probe_out="$(env "${probe_env[@]}" timeout 120 "${probe[@]}" "$@" 2>"$work/probe.err")"
   probe_rc=$?
   set -e
   # A Windows program's text output ends its lines with CR LF.
@@ -254,6 +259,34 @@ case "$case_name" in
     h wait-idle 60
     expect_jobs "$id completed;"
     check_page "$id"
+    ;;
+  servers)
+    stub="$(dirname "${BASH_SOURCE[0]}")/../support/print-server-stub.py"
+    closed="$("$stub" free-port)"
+    mkdir "$work/conf"
+    echo "ServerName 127.0.0.1:$closed" >"$work/conf/client.conf"
+    "$stub" silent >"$work/silent.port" &
+    silent_pid=$!
+    trap 'kill "$silent_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+    wait_until 60 test -s "$work/silent.port" || die "the silent server did not start"
+    silent="$(cat "$work/silent.port")"
+    # What the print server is set to (CUPS_SERVER, or a client.conf in CUPS_SERVERROOT), then
+    # the message.
+    while IFS='|' read -r server_env want; do
+      read -ra probe_env <<<"$server_env"
+      echo "server: $server_env"
+      run_probe
+      expect_probe_error "$want" "$want"
+    done <<TABLE
+CUPS_SERVER=127.0.0.1:$closed|The print server 127.0.0.1:$closed cannot be reached
+-u CUPS_SERVER CUPS_SERVERROOT=$work/conf|The print server 127.0.0.1:$closed cannot be reached
+CUPS_SERVER=$work/none/cups.sock|The print server $work/none/cups.sock cannot be reached
+CUPS_SERVER=tavrel-print.invalid|The print server tavrel-print.invalid:631 cannot be reached
+CUPS_SERVER=127.0.0.1:$silent|The print server 127.0.0.1:$silent does not answer
+TABLE
+    probe_env=()
+    kill "$silent_pid"
+    expect_nothing_queued
     ;;
   *)
     die "unknown case"

@@ -19,7 +19,7 @@ using namespace tavrel::platform::print;
 
 // What the device answers; it records every call in `calls`.
 struct Script {
-  StartAnswer start{StartAnswer::Outcome::kStarted, "Desk \"A\"", {}};
+  StartAnswer start{StartAnswer::Outcome::kStarted, "Desk \"A\"", {}, {}};
   EndAnswer end;
   int failDrawAt = -1;  // the DrawString call (0 first) that raises
   DeviceError drawError{DeviceError::Subject::kPrinter, "could not draw the text"};
@@ -70,6 +70,12 @@ void Job(Printer& printer) {
   printer.EndDoc();
 }
 
+Script Starting(const StartAnswer& start) {
+  Script script;
+  script.start = start;
+  return script;
+}
+
 Script With(const std::function<void(Script&)>& change) {
   Script script;
   change(script);
@@ -77,7 +83,8 @@ Script With(const std::function<void(Script&)>& change) {
 }
 
 // Seen failing against a printer object that did not abort after a device failure, did not abort
-// on destruction with a job open, and added ": " to a job not taken without a reason.
+// on destruction with a job open, added ": " to a job not taken without a reason, and put a bare
+// IPv6 address before its port without brackets.
 TEST(PrinterObject, JobStateAndMessages) {
   const Case cases[] = {
       {"a whole job",
@@ -124,17 +131,47 @@ TEST(PrinterObject, JobStateAndMessages) {
        {"start ", "end"}},
       {"no default printer",
        With([](Script& s) {
-         s.start = {StartAnswer::Outcome::kNoDefaultPrinter, {}, {}};
+         s.start = {StartAnswer::Outcome::kNoDefaultPrinter, {}, {}, {}};
        }),
        Job,
        "There is no default printer currently selected",
        {"start Courier New"}},
       {"a printer that refuses the job",
        With([](Script& s) {
-         s.start = {StartAnswer::Outcome::kRefused, "Desk", "is not accepting jobs"};
+         s.start = {StartAnswer::Outcome::kRefused, "Desk", "is not accepting jobs", {}};
        }),
        Job,
        "The printer \"Desk\" is not accepting jobs",
+       {"start Courier New"}},
+      {"a server that cannot be reached, by address and port",
+       Starting({StartAnswer::Outcome::kServerUnreachable, {}, {}, {"127.0.0.1", 631}}),
+       Job,
+       "The print server 127.0.0.1:631 cannot be reached",
+       {"start Courier New"}},
+      {"a server that cannot be reached, by its socket's path",
+       Starting({StartAnswer::Outcome::kServerUnreachable, {}, {}, {"/run/cups/cups.sock", 0}}),
+       Job,
+       "The print server /run/cups/cups.sock cannot be reached",
+       {"start Courier New"}},
+      {"a server that cannot be reached, by a name without a port",
+       Starting({StartAnswer::Outcome::kServerUnreachable, {}, {}, {"PRINTS", 0}}),
+       Job,
+       "The print server PRINTS cannot be reached",
+       {"start Courier New"}},
+      {"a silent server, by name and port",
+       Starting({StartAnswer::Outcome::kServerSilent, {}, {}, {"print.example.invalid", 8631}}),
+       Job,
+       "The print server print.example.invalid:8631 does not answer",
+       {"start Courier New"}},
+      {"an IPv6 address gets its brackets before the port",
+       Starting({StartAnswer::Outcome::kServerSilent, {}, {}, {"fe80::1", 631}}),
+       Job,
+       "The print server [fe80::1]:631 does not answer",
+       {"start Courier New"}},
+      {"an IPv6 address that has its brackets keeps them",
+       Starting({StartAnswer::Outcome::kServerUnreachable, {}, {}, {"[::1]", 631}}),
+       Job,
+       "The print server [::1]:631 cannot be reached",
        {"start Courier New"}},
       {"a failure midway aborts the job",
        With([](Script& s) { s.failDrawAt = 1; }),

@@ -1,8 +1,9 @@
 // The Linux print device, the program's printing module: Qt draws the page as the default CUPS
-// printer's PDF, libcups queues it.
+// printer's PDF, libcups queues it, on the job's own thread.
 #include "platform/os/ModuleInfo.h"
 #include "platform/base/Text.h"
 #include "platform/print/Device.h"
+#include "platform/print/cups/JobThread.h"
 
 #include <cups/cups.h>
 
@@ -17,6 +18,10 @@
 #include <QPrinterInfo>
 #include <QString>
 #include <QTemporaryFile>
+
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace tavrel::platform {
 namespace {
@@ -96,44 +101,73 @@ int QueueJob(const std::string& queue, const QByteArray& pdf, std::string& error
   return job;
 }
 
-// libcups waits a minute for every request to a server that takes the connection and never
-// answers, and Qt makes several: one short request first bounds the wait. A server that is not
-// there at all fails at once, and the printer lookup then finds no default printer.
-void CheckServerAnswers() {
-  constexpr int kTimeoutMs = 5000;
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kTimeoutMs, nullptr);
-  if (!http) return;
-  httpSetTimeout(http, kTimeoutMs / 1000.0, nullptr, nullptr);
-  ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
-  const bool answered = response != nullptr || cupsLastError() < IPP_STATUS_ERROR_INTERNAL;
-  ippDelete(response);
-  httpClose(http);
-  if (!answered)
-    throw print::DeviceError{{},
-                             "The print server " + std::string(cupsServer()) + " does not answer"};
+struct HttpCloser {
+  void operator()(http_t* http) const { httpClose(http); }
+};
+struct IppDeleter {
+  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+
+// How long the print server gets to take the connection, and then to answer.
+constexpr int kServerWaitMs = 10000;
+
+// Whether the print server that libcups uses (CUPS_SERVER, client.conf, or its own default) can
+// be reached and answers: a connection and one short request, each within kServerWaitMs. libcups
+// itself waits a minute for every request to a server that takes the connection and never
+// answers, and Qt makes several. Returns the answer that ends the job's start, or nothing when
+// the server answered.
+std::optional<print::StartAnswer> CheckServer() {
+  using Outcome = print::StartAnswer::Outcome;
+  const std::string host = cupsServer();
+  // A local socket is named by its path, which has no port.
+  const print::Server server{host, !host.empty() && host.front() == '/' ? 0 : ippPort()};
+  std::unique_ptr<http_t, HttpCloser> http(httpConnect2(
+      host.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kServerWaitMs, nullptr));
+  if (!http) return print::StartAnswer{Outcome::kServerUnreachable, {}, {}, server};
+  httpSetTimeout(http.get(), kServerWaitMs / 1000.0, nullptr, nullptr);
+  const std::unique_ptr<ipp_t, IppDeleter> response(
+      cupsDoRequest(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+  // A refusal (not found, forbidden) is an answer too; no response and a client-side error is
+  // a connection that timed out or was dropped.
+  if (!response && cupsLastError() >= IPP_STATUS_ERROR_INTERNAL)
+    return print::StartAnswer{Outcome::kServerSilent, {}, {}, server};
+  return std::nullopt;
 }
 
-// One job at a time on the default printer.
+// One job at a time on the default printer. Every step runs on the job's own thread; the ones
+// that talk to the print server keep the window painting while they wait.
 class CupsDevice final : public print::Device {
  public:
-  ~CupsDevice() override { Discard(); }
+  ~CupsDevice() override { Abort(); }
   print::StartAnswer Start(const std::string& face) override;
   void SetFont(const std::string& face) override {
-    face_ = face;
-    ApplyFont();
+    thread_.Run([&] {
+      face_ = face;
+      ApplyFont();
+    });
   }
   void DrawString(int x, int y, const std::string& text) override;
   print::EndAnswer End() override;
-  void Abort() noexcept override { Discard(); }
+  void Abort() noexcept override {
+    try {
+      thread_.Run([this] { Discard(); });
+    } catch (...) {
+      // Discard raises nothing; only posting the work to the thread could.
+    }
+  }
 
  private:
+  print::JobThread thread_;
+  // The members below belong to the job's thread.
   std::string face_;
   std::string printerName_;
   // Declared in this order so the painter is gone before the printer, and both before the file.
   std::unique_ptr<QTemporaryFile> file_;
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<QPainter> painter_;
+
+  print::StartAnswer StartOnThread(const std::string& face);
+  print::EndAnswer EndOnThread();
 
   void ApplyFont() {
     QFont font(ToQt(face_));
@@ -154,17 +188,23 @@ class CupsDevice final : public print::Device {
 };
 
 print::StartAnswer CupsDevice::Start(const std::string& face) {
-  using Outcome = print::StartAnswer::Outcome;
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     throw print::DeviceError{{}, "Printing needs the application object"};
-  CheckServerAnswers();
+  print::StartAnswer answer;
+  thread_.Wait([&] { answer = StartOnThread(face); });
+  return answer;
+}
+
+print::StartAnswer CupsDevice::StartOnThread(const std::string& face) {
+  using Outcome = print::StartAnswer::Outcome;
+  if (std::optional<print::StartAnswer> failed = CheckServer()) return *failed;
 
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull()) return {Outcome::kNoDefaultPrinter, {}, {}};
+  if (info.isNull()) return {Outcome::kNoDefaultPrinter, {}, {}, {}};
   const std::string name = info.printerName().toStdString();
   const Destination dest = QueryDestination(name);
-  if (!dest.found) return {Outcome::kNoDefaultPrinter, {}, {}};
-  if (!dest.accepting) return {Outcome::kRefused, name, "is not accepting jobs"};
+  if (!dest.found) return {Outcome::kNoDefaultPrinter, {}, {}, {}};
+  if (!dest.accepting) return {Outcome::kRefused, name, "is not accepting jobs", {}};
 
   // Qt writes the page to this file instead of queueing it itself, because its own queueing
   // drops CUPS's answer: a refused job would vanish without a word.
@@ -183,7 +223,8 @@ print::StartAnswer CupsDevice::Start(const std::string& face) {
   printer->setOutputFileName(file->fileName());
 
   auto painter = std::make_unique<QPainter>();
-  if (!painter->begin(printer.get())) return {Outcome::kRefused, name, "could not start the job"};
+  if (!painter->begin(printer.get()))
+    return {Outcome::kRefused, name, "could not start the job", {}};
 
   printerName_ = name;
   face_ = face;
@@ -191,17 +232,25 @@ print::StartAnswer CupsDevice::Start(const std::string& face) {
   printer_ = std::move(printer);
   painter_ = std::move(painter);
   ApplyFont();
-  return {Outcome::kStarted, name, {}};
+  return {Outcome::kStarted, name, {}, {}};
 }
 
 void CupsDevice::DrawString(int x, int y, const std::string& text) {
-  QPainter& painter = *painter_;
-  // drawText places the baseline at the point; the caller's point is the text's top-left.
-  const int ascent = QFontMetrics(painter.font(), printer_.get()).ascent();
-  painter.drawText(QPoint(x, y + ascent), ToQt(text));
+  thread_.Run([&] {
+    QPainter& painter = *painter_;
+    // drawText places the baseline at the point; the caller's point is the text's top-left.
+    const int ascent = QFontMetrics(painter.font(), printer_.get()).ascent();
+    painter.drawText(QPoint(x, y + ascent), ToQt(text));
+  });
 }
 
 print::EndAnswer CupsDevice::End() {
+  print::EndAnswer answer;
+  thread_.Wait([&] { answer = EndOnThread(); });
+  return answer;
+}
+
+print::EndAnswer CupsDevice::EndOnThread() {
   using Subject = print::DeviceError::Subject;
   if (!painter_->end()) throw print::DeviceError{Subject::kPage, "could not be finished"};
   QFile file(file_->fileName());

@@ -2,6 +2,7 @@
 #include "platform/print/Device.h"
 #include "platform/os/System.h"
 #include "platform/print/Printer.h"
+#include "platform/print/win32/SpoolerFault.h"
 
 #include "platform/os/win32/LateBound.h"
 #include "platform/os/win32/WideText.h"
@@ -47,6 +48,11 @@ std::optional<std::string> DefaultPrinterName() {
     if (device.size() >= 65536) return std::nullopt;
     device.resize(device.size() * 2);
   }
+}
+
+// The system's last error code for the job that could not start, read at once.
+std::uint32_t LastError() {
+  return ::GetLastError();
 }
 
 class GdiDevice final : public print::Device {
@@ -100,28 +106,35 @@ print::StartAnswer GdiDevice::Start(const std::string& face) {
   const LibraryHandle spooler = LoadSpooler();
   if (!spooler) throw print::DeviceError{{}, "The print spooler cannot be loaded"};
   const std::optional<std::string> name = DefaultPrinterName();
-  if (!name) return {Outcome::kNoDefaultPrinter, {}, {}};
+  if (!name) return {Outcome::kNoDefaultPrinter, {}, {}, {}};
   const std::string shownName = TextFromSystem(*name);
 
   // A paused printer is not asked about: its queue takes the job and holds it until the printer
   // is resumed. Only a printer that refuses the job makes StartDoc fail.
+  // A printer shared by a print server is opened through that server: when it cannot be reached
+  // the spooler's error code says so.
+  const auto refused = [&](const char* reason) {
+    if (auto fault = print::SpoolerServerFault(*name, LastError())) return *fault;
+    return print::StartAnswer{Outcome::kRefused, shownName, reason, {}};
+  };
+  ::SetLastError(0);
   DcHandle dc(::CreateDCA(nullptr, name->c_str(), nullptr, nullptr));
-  if (!dc) return {Outcome::kRefused, shownName, "could not be opened"};
+  if (!dc) return refused("could not be opened");
   DOCINFOA doc = {};
   doc.cbSize = sizeof(doc);
   doc.lpszDocName = "";
-  if (::StartDocA(dc.get(), &doc) <= 0)
-    return {Outcome::kRefused, shownName, "could not start the job"};
+  ::SetLastError(0);
+  if (::StartDocA(dc.get(), &doc) <= 0) return refused("could not start the job");
 
   dc_ = std::move(dc);
   printing_ = true;
   if (::StartPage(dc_.get()) <= 0) {
     Discard();
-    return {Outcome::kRefused, shownName, "could not start the page"};
+    return {Outcome::kRefused, shownName, "could not start the page", {}};
   }
   face_ = face;
   ApplyFont();
-  return {Outcome::kStarted, shownName, {}};
+  return {Outcome::kStarted, shownName, {}, {}};
 }
 
 void GdiDevice::DrawString(int x, int y, const std::string& text) {
@@ -142,6 +155,30 @@ print::EndAnswer GdiDevice::End() {
 }
 
 }  // namespace
+
+std::optional<print::StartAnswer> print::SpoolerServerFault(const std::string& printer,
+                                                            std::uint32_t error) {
+  using Outcome = StartAnswer::Outcome;
+  // Only a printer named "\\SERVER\share" lives on another computer.
+  if (printer.size() < 3 || printer.compare(0, 2, "\\\\") != 0) return std::nullopt;
+  const std::string host = printer.substr(2, printer.find('\\', 2) - 2);
+  if (host.empty()) return std::nullopt;
+  Outcome outcome;
+  switch (error) {
+    case ERROR_BAD_NETPATH:  // no computer of that name answers on the network
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_HOST_UNREACHABLE:
+    case RPC_S_SERVER_UNAVAILABLE:  // the server's spooler cannot be called
+      outcome = Outcome::kServerUnreachable;
+      break;
+    case ERROR_SEM_TIMEOUT:  // the network's time-out for a server that went quiet
+      outcome = Outcome::kServerSilent;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return StartAnswer{outcome, {}, {}, {TextFromSystem(host), 0}};
+}
 
 Printer::Printer() : Printer(std::make_unique<GdiDevice>()) {}
 
