@@ -70,8 +70,9 @@ int main(int argc, char** argv) {
   platform::GuardStandardStreams();
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(platform::TextFromSystem(argv[i]));
-  if (arguments.size() == 1 && arguments.front() == kKeepClipboardOption)
-    return Application().ServeClipboard() ? 0 : 1;
+  if (arguments.size() == 1 && arguments.front() == kKeepClipboardOption) {
+    if (const auto status = Application().ServeClipboard()) return *status;
+  }
   const auto parsed = ParseCommandLine(arguments);
   if (parsed.command != Command::Window) {
     if (const auto status = RunOption(parsed)) return *status;

@@ -32,12 +32,15 @@ void TApplication::KeepClipboardOnExit(const char* keeperOption) {
   if (backend_) backend_->KeepClipboardOnExit(keeperOption);
 }
 
-bool TApplication::ServeClipboard() noexcept {
+std::optional<int> TApplication::ServeClipboard() noexcept {
   try {
     WindowBackend* backend = ConnectWindowBackend();
-    return backend && backend->ServeClipboard();
+    if (!backend) return 1;
+    const auto served = backend->ServeClipboard();
+    if (!served) return std::nullopt;
+    return *served ? 0 : 1;
   } catch (const std::exception&) {
-    return false;  // no window module: nothing could have been copied with it either
+    return 1;  // no window module: nothing could have been copied with it either
   }
 }
 

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tavrel::platform {
@@ -59,9 +60,10 @@ class TApplication : public TComponent {
   // Programs without such an option leave the clipboard to the toolkit.
   void KeepClipboardOnExit(const char* keeperOption);
   // The process started with that option: serves the text on standard input as the clipboard
-  // until another program takes the clipboard over or the display ends; false when it could
-  // not, or where the system itself keeps the clipboard (Windows).
-  bool ServeClipboard() noexcept;
+  // until another program takes the clipboard over or the display ends, and gives its exit
+  // status (1 when it could not serve). Nothing where the system itself keeps the clipboard
+  // (Windows): there the option is not one of the program's.
+  std::optional<int> ServeClipboard() noexcept;
 
   // Destroys the forms and brings the toolkit down; call it before leaving main, as the toolkit
   // cannot be torn down from the exit handlers that destroy this object.

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,9 @@ class WindowBackend {
   virtual void Shutdown() = 0;
   virtual void KeepClipboardOnExit(const char* /*keeperOption*/) {}
   // The keeper: serves the text on standard input as the clipboard, without a window, until
-  // another program takes the clipboard or the display ends. False when it could not serve, or
-  // where the system keeps the clipboard itself.
-  virtual bool ServeClipboard() { return false; }
+  // another program takes the clipboard or the display ends; false when it could not serve.
+  // Nothing where the system keeps the clipboard itself and no keeper is ever started.
+  virtual std::optional<bool> ServeClipboard() { return std::nullopt; }
 
  protected:
   ~WindowBackend() = default;  // it lives as long as the process

@@ -89,6 +89,11 @@ check version 0 '^Tavrel 1\.0\.0\.12$' --version
 check help 0 '^Usage: tavrel ' --help
 check unknown 2 "^tavrel: unknown option '--nope' \(try --help\)\$" --nope
 check two-options 2 '^tavrel: expected at most one option' --code --report
+# The clipboard keeper's internal option is the Linux window's own; Windows keeps the clipboard
+# itself, so there it is an option like any other it does not know.
+if [[ "${program[0]}" == *wine-run.sh ]]; then
+  check keeper-option 2 "^tavrel: unknown option '--keep-clipboard' \(try --help\)\$" --keep-clipboard
+fi
 
 failed() {  # name, what went wrong, the output
   fail "$1: $2"

@@ -388,7 +388,7 @@ class QtWindowBackend final : public WindowBackend {
   }
 
   void KeepClipboardOnExit(const char* keeperOption) override { keeperOption_ = keeperOption; }
-  bool ServeClipboard() override { return ServeClipboardText(); }
+  std::optional<bool> ServeClipboard() override { return ServeClipboardText(); }
 
   void Shutdown() override {
     if (application_ && !keeperOption_.empty()) KeepClipboard();
