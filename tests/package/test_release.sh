@@ -256,8 +256,8 @@ apt_world() {
   echo "deb [arch=$arch signed-by=$served/../tavrel-archive-keyring.gpg] file:$served stable main" \
     >"$world/etc/sources.list"
   cp /var/lib/dpkg/status "$world/root/var/lib/dpkg/status"
-  (cd "$world/root/var/lib/dpkg/info" && dpkg-query -W -f '${binary:Package}\n' |
-    xargs -d '\n' -I{} touch {}.list)
+  (cd "$world/root/var/lib/dpkg/info" && dpkg-query -W -f '${binary:Package}.list\n' |
+    xargs -d '\n' touch)
   # Read before the machine's own configuration, which it then replaces.
   cat >"$world/apt.conf" <<EOF
 Dir::Etc "$world/etc";
@@ -292,7 +292,7 @@ publish() {
 # Each row: what is changed in the published repository | what apt must do | the file | where.
 # The last row installs the version that the next one upgrades.
 apt_cases=(
-  "InRelease|refuse update|apt/dists/stable/InRelease|Packages"
+  "InRelease|refuse update|apt/dists/stable/InRelease|sha256"
   "the package|refuse install|apt/pool/main/t/tavrel/tavrel_${version}_${arch}.deb|2000"
   "nothing|install|-|-"
 )
@@ -302,7 +302,8 @@ for row in "${apt_cases[@]}"; do
   rm -rf "$tmp/changed" && cp -a "$keys_release" "$tmp/changed"
   case "$where" in
     -) ;;
-    Packages) sed -i '0,/[0-9a-f]\{64\} .*Packages$/s/\( [0-9a-f]\)[0-9a-f]/\10/' "$tmp/changed/$file" ;;
+    # The first digit of the first SHA-256 sum the signed text lists.
+    sha256) sed -i '/^SHA256:$/{n;s/^ [0-9a-e]/ f/;t;s/^ f/ 0/}' "$tmp/changed/$file" ;;
     *) printf '\xA5' | dd of="$tmp/changed/$file" bs=1 seek="$where" conv=notrunc 2>/dev/null ;;
   esac
   [ "$where" = - ] || ! cmp -s "$tmp/changed/$file" "$keys_release/$file" ||
