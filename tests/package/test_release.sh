@@ -48,7 +48,10 @@ pkcs12_settings="$tmp/settings"
   grep -v '^authenticode_\(cert\|key\) ' "$tmp/keys/settings"
   echo "authenticode_pkcs12 = $tmp/keys/authenticode.p12"
 } >"$pkcs12_settings"
-secrets=("$(cat "$tmp/keys/authenticode.pass")" "$(cat "$tmp/keys/openpgp.pass")")
+declare -A secrets=(
+  ["the code-signing key's password"]="$(cat "$tmp/keys/authenticode.pass")"
+  ["the OpenPGP key's passphrase"]="$(cat "$tmp/keys/openpgp.pass")"
+)
 
 # run_release LOG ARGUMENT...: the release in the clone, its output in LOG.
 run_release() {
@@ -189,14 +192,15 @@ for tool in osslsigncode gpg; do
 done
 grep -qx -- -readpass "${records[@]}" || fail "osslsigncode was given no password file"
 grep -qx -- --passphrase-file "${records[@]}" || fail "gpg was given no passphrase file"
-for secret in "${secrets[@]}"; do
-  [ -n "$secret" ] || die "an empty secret"
+for name in "${!secrets[@]}"; do
+  secret="${secrets[$name]}"
+  [ -n "$secret" ] || die "$name is empty"
   found="$(grep -rlF -- "$secret" "$tmp/shim-records" "$tmp/settings.log" "$keep/settings" \
     "$tmp/builds-b")"
   if [ -z "$found" ]; then
-    ok "a password is in no tool's arguments or environment, no output, no file of the release"
+    ok "$name is in no tool's arguments or environment, no output, no file of the release"
   else
-    fail "a password shows in:" $found
+    fail "$name shows in:" $found
   fi
 done
 echo "(the shims recorded ${#records[@]} runs of the signing tools)"
@@ -359,7 +363,9 @@ if ! run_release "$tmp/next.log" --settings "$pkcs12_settings" --deb-only --out 
   finish
 fi
 publish "$tmp/next/$next"
-old_files="$(dpkg-deb --contents "$keys_release/tavrel_${version}_${arch}.deb" | awk '$1 !~ /^d/ { print substr($6, 2) }' | sort)"
+# package_files DEB: the files and links the package installs, as absolute paths.
+package_files() { dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { print substr($6, 2) }' | sort; }
+old_files="$(package_files "$keys_release/tavrel_${version}_${arch}.deb")"
 if apt_run update >"$tmp/apt.log" 2>&1 && apt_run install tavrel >>"$tmp/apt.log" 2>&1 &&
   [ "$(installed)" = "install ok installed $next" ]; then
   ok "apt-get install tavrel upgrades $version to $next"
@@ -367,7 +373,7 @@ else
   fail "the upgrade to $next ('$(installed)'):"
   indent <"$tmp/apt.log"
 fi
-new_files="$(dpkg-deb --contents "$tmp/next/$next/tavrel_${next}_${arch}.deb" | awk '$1 !~ /^d/ { print substr($6, 2) }' | sort)"
+new_files="$(package_files "$tmp/next/$next/tavrel_${next}_${arch}.deb")"
 on_disk="$(cd "$apt_root" && find usr etc opt -type f -o -type l 2>/dev/null | sed 's|^|/|' | sort)"
 verify="$(dpkg --root="$apt_root" --verify tavrel 2>&1)"
 if [ "$on_disk" = "$new_files" ] && [ -z "$verify" ]; then
