@@ -62,13 +62,13 @@ run_release() {
 
 # --- Refusals, before anything is built. Each row: what is wrong | what the message says | how
 # to set it up (a command run in the clone) | the release's arguments.
-bad_settings="$tmp/bad-settings"
+good="$pkcs12_settings" bad="$tmp/bad-settings"
 refusals=(
   "a changed file|the tree has changes|echo >>README.md|--test-keys"
-  "no release tag|no release tag v$version|:|--settings $pkcs12_settings"
-  "no OpenPGP key|names no openpgp_key|grep -v ^openpgp_key $pkcs12_settings >$bad_settings|--settings $bad_settings"
-  "no code-signing key|names no code-signing key|grep -v ^authenticode_pkcs12 $pkcs12_settings >$bad_settings|--settings $bad_settings"
-  "a key others can read|may be read by others|cp $pkcs12_settings $bad_settings && chmod g+r $tmp/keys/authenticode.p12|--settings $bad_settings"
+  "no release tag|no release tag v$version|:|--settings $good"
+  "no OpenPGP key|names no openpgp_key|grep -v ^openpgp_key $good >$bad|--settings $bad"
+  "no code-signing key|names no code-signing key|grep -v ^authenticode_pk $good >$bad|--settings $bad"
+  "a key others can read|may be read by others|chmod g+r $tmp/keys/authenticode.p12|--settings $good"
 )
 for row in "${refusals[@]}"; do
   IFS='|' read -r what message setup arguments <<<"$row"
@@ -148,7 +148,8 @@ same() {
 check_case="same commit, same files"
 # The signatures differ, and what lists them: the signed programs, the keys, SHA256SUMS and its
 # signature, InRelease and Release.gpg; Release differs in the test release's Origin and Label.
-holders='^(Tavrel\.exe|Tavrel-64bit\.exe|tavrel-archive-keyring\.gpg|SHA256SUMS|SHA256SUMS\.asc|apt/dists/stable/(InRelease|Release\.gpg|Release))$'
+holders='^(Tavrel\.exe|Tavrel-64bit\.exe|tavrel-archive-keyring\.gpg|SHA256SUMS|SHA256SUMS\.asc'
+holders+='|apt/dists/stable/(InRelease|Release\.gpg|Release))$'
 test_only='^(THIS-IS-A-TEST-RELEASE\.txt|TEST-certificate-authority\.pem)$'
 list_a="$(cd "$test_release" && find . -type f -printf '%P\n' | grep -Ev "$test_only" | sort)"
 list_b="$(cd "$keys_release" && find . -type f -printf '%P\n' | sort)"
@@ -256,7 +257,8 @@ served="$tmp/served"  # where the repository is "published"
 # the package's dependencies count as present and no maintainer script of theirs runs.
 apt_world() {
   local world="$tmp/apt-$1"
-  rm -rf "$world" && mkdir -p "$world"/{etc/apt.conf.d,etc/preferences.d,etc/trusted.gpg.d,state/lists/partial,cache/archives/partial,log,root/var/lib/dpkg/info,root/var/lib/dpkg/updates}
+  rm -rf "$world" && mkdir -p "$world"/{state/lists,cache/archives}/partial "$world/log" \
+    "$world"/etc/{apt.conf.d,preferences.d,trusted.gpg.d} "$world"/root/var/lib/dpkg/{info,updates}
   echo "deb [arch=$arch signed-by=$served/../tavrel-archive-keyring.gpg] file:$served stable main" \
     >"$world/etc/sources.list"
   cp /var/lib/dpkg/status "$world/root/var/lib/dpkg/status"
@@ -285,7 +287,9 @@ EOF
   apt_root="$world/root"
 }
 apt_run() { APT_CONFIG="$apt_world_dir/apt.conf" DEBIAN_FRONTEND=noninteractive apt-get -q -y "$@"; }
-installed() { dpkg-query --admindir="$apt_root/var/lib/dpkg" -W -f '${Status} ${Version}' tavrel 2>/dev/null; }
+installed() {
+  dpkg-query --admindir="$apt_root/var/lib/dpkg" -W -f '${Status} ${Version}' tavrel 2>/dev/null
+}
 # publish FOLDER: the served repository and its key are FOLDER's.
 publish() {
   rm -rf "$served" "$tmp/tavrel-archive-keyring.gpg"
@@ -317,7 +321,8 @@ for row in "${apt_cases[@]}"; do
   apt_run update >"$tmp/apt.log" 2>&1
   update_status=$?
   if [ "$expect" = "refuse update" ]; then
-    if [ "$update_status" -ne 0 ] && ! apt_run install tavrel >>"$tmp/apt.log" 2>&1 && [ -z "$(installed)" ]; then
+    if [ "$update_status" -ne 0 ] && ! apt_run install tavrel >>"$tmp/apt.log" 2>&1 &&
+      [ -z "$(installed)" ]; then
       ok "apt-get update refuses it: $(grep -m1 -E '^(E|W): ' "$tmp/apt.log")"
     else
       fail "apt-get update took it (status $update_status):"
