@@ -69,6 +69,8 @@ refusals=(
   "no OpenPGP key|names no openpgp_key|grep -v ^openpgp_key $good >$bad|--settings $bad"
   "no code-signing key|names no code-signing key|grep -v ^authenticode_pk $good >$bad|--settings $bad"
   "a key others can read|may be read by others|chmod g+r $tmp/keys/authenticode.p12|--settings $good"
+  "two versions|gives the version '9.9.9.9'|sed -i 's/^FILEVERSION .*/FILEVERSION 9,9,9,9/' \
+resources/version.rc.in && git commit -qam v|--test-keys"
 )
 for row in "${refusals[@]}"; do
   IFS='|' read -r what message setup arguments <<<"$row"
@@ -87,7 +89,7 @@ for row in "${refusals[@]}"; do
   else
     ok "$(tail -n 1 "$tmp/refused.log")"
   fi
-  git -C "$clone" checkout -q -- . && git -C "$clone" tag -d "v$version" >/dev/null 2>&1
+  git -C "$clone" reset -q --hard "$commit" && git -C "$clone" tag -d "v$version" >/dev/null 2>&1
   chmod 600 "$tmp/keys/authenticode.p12"
 done
 check_case=""
@@ -353,6 +355,8 @@ done
 check_case="apt, upgrade"
 next="${version%.*}.$((${version##*.} + 1))"
 sed -i "s/^project(Tavrel VERSION $version /project(Tavrel VERSION $next /" "$clone/CMakeLists.txt"
+sed -i "s/ ${version//./,}\$/ ${next//./,}/" "$clone/resources/version.rc.in"
+sed -i "s/ version=\"$version\"/ version=\"$next\"/" "$clone/resources/tavrel.manifest"
 {
   sed -n 1p "$clone/resources/changelog.in"
   printf 'tavrel (%s) unstable; urgency=medium\n\n  * A new version.\n\n' "$next"
@@ -387,10 +391,15 @@ else
   fail "the root's files differ from $next's (< package, > root), or dpkg --verify complains:"
   { diff <(echo "$new_files") <(echo "$on_disk"); echo "$verify"; } | indent
 fi
-for path in /usr/bin/tavrel /usr/lib/tavrel/tavrel-window.so /usr/lib/tavrel/tavrel-print.so \
-  /usr/share/applications/es.tavrel.Tavrel.desktop /usr/share/man/man1/tavrel.1.gz; do
-  grep -qxF "$path" <<<"$old_files" || fail "$version's package has no $path"
-  [ -f "$apt_root$path" ] || fail "$path is missing after the upgrade"
+for name in bin/tavrel tavrel-window.so tavrel-print.so es.tavrel.Tavrel.desktop man1/tavrel.1.gz; do
+  path="$(grep -m 1 "/$name\$" <<<"$old_files")"
+  if [ -z "$path" ]; then
+    fail "$version's package has no .../$name"
+  elif [ -f "$apt_root$path" ]; then
+    ok "$path is in place"
+  else
+    fail "$path is missing after the upgrade"
+  fi
 done
 shown="$("$apt_root/usr/bin/tavrel" --version 2>&1)"
 if [ "$shown" = "Tavrel $next" ] && zcat "$apt_root/usr/share/man/man1/tavrel.1.gz" | grep -qF "$next"; then
