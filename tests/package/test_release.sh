@@ -188,6 +188,33 @@ for row in "Tavrel.exe win32/Tavrel.exe" "Tavrel-64bit.exe win64/Tavrel.exe"; do
   done
 done
 
+check_case="authority"
+# The signature's authority, which Wine does not check. Each row: the authority | whether
+# osslsigncode verify accepts each signed program against it.
+openssl req -x509 -newkey rsa:2048 -noenc -days 1 -subj "/CN=Another authority" \
+  -keyout "$tmp/other.key" -out "$tmp/other.pem" >/dev/null 2>&1 || die "cannot make an authority"
+authorities=(
+  "$test_release/TEST-certificate-authority.pem|accepted"
+  "$tmp/other.pem|refused"
+)
+for row in "${authorities[@]}"; do
+  IFS='|' read -r authority want <<<"$row"
+  for program in Tavrel.exe Tavrel-64bit.exe; do
+    if osslsigncode verify -CAfile "$authority" -in "$test_release/$program" >"$tmp/verify.log" 2>&1
+    then
+      got=accepted
+    else
+      got=refused
+    fi
+    if [ "$got" = "$want" ]; then
+      ok "osslsigncode verify $program against $(basename "$authority"): $got"
+    else
+      fail "osslsigncode verify $program against $(basename "$authority"): $got, want $want:"
+      tail -n 15 "$tmp/verify.log" | indent
+    fi
+  done
+done
+
 check_case="secrets"
 records=("$tmp"/shim-records/*)
 for tool in osslsigncode gpg; do

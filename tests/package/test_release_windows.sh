@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A release's signed Windows program as Windows checks it, under Wine: WinVerifyTrust (through
-# trust_probe) accepts the signed program and tells a changed byte and a missing signature;
-# osslsigncode verify accepts the signature against the release's certificate authority and
-# refuses it against another (Wine accepts any authority); the signed program still starts and
-# shows its window (tests/window/test_window.sh), and tells the version the unsigned build tells.
+# trust_probe) accepts the signed program and tells a changed byte and a missing signature (Wine
+# accepts any authority: test_release.sh checks the authority with osslsigncode); the signed
+# program still starts and shows its window (tests/window/test_window.sh), and tells the version
+# the unsigned build tells.
 # Usage: test_release_windows.sh BUILD_DIR RELEASE_FOLDER
 #   BUILD_DIR       the win32 or win64 build, with its wine-run.sh and tests/trust_probe.exe
 #   RELEASE_FOLDER  a test-key release (scripts/release --test-keys)
@@ -52,28 +52,6 @@ for row in "${answers[@]}"; do
     ok "WinVerifyTrust on $(basename "$file"): $want ($name)"
   else
     fail "WinVerifyTrust on $(basename "$file"): '$got', want $want ($name)"
-  fi
-done
-
-# Each row: the authority | whether osslsigncode verify accepts the signature against it.
-openssl req -x509 -newkey rsa:2048 -noenc -days 1 -subj "/CN=Another authority" \
-  -keyout "$tmp/other.key" -out "$tmp/other.pem" >/dev/null 2>&1 || die "cannot make another authority"
-authorities=(
-  "$release/TEST-certificate-authority.pem|accepted"
-  "$tmp/other.pem|refused"
-)
-for row in "${authorities[@]}"; do
-  IFS='|' read -r authority want <<<"$row"
-  if osslsigncode verify -CAfile "$authority" -in "$signed" >"$tmp/verify.log" 2>&1; then
-    got=accepted
-  else
-    got=refused
-  fi
-  if [ "$got" = "$want" ]; then
-    ok "osslsigncode verify against $(basename "$authority"): $got"
-  else
-    fail "osslsigncode verify against $(basename "$authority"): $got, want $want:"
-    tail -n 15 "$tmp/verify.log" | indent
   fi
 done
 
