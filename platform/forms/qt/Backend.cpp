@@ -1,5 +1,5 @@
 // The form framework's Qt 6 Widgets backend: the Linux program's window module.
-#include "platform/os/ModuleInfo.h"
+#include "platform/module/ModuleInfo.h"
 #include "platform/base/Text.h"
 #include "platform/forms/Backend.h"
 #include "platform/forms/qt/ClipboardKeeper.h"
@@ -414,10 +414,5 @@ class QtWindowBackend final : public WindowBackend {
 }  // namespace
 }  // namespace tavrel::platform
 
-extern "C" __attribute__((visibility("default"))) const tavrel::platform::WindowModuleInfo*
-tavrel_window_module() {
-  static tavrel::platform::QtWindowBackend backend;
-  static const tavrel::platform::WindowModuleInfo info{tavrel::platform::kModuleInterfaceVersion,
-                                                       TAVREL_MODULE_STAMP, &backend};
-  return &info;
-}
+TAVREL_MODULE_ENTRY(tavrel_window_module, tavrel::platform::WindowModuleInfo,
+                    tavrel::platform::QtWindowBackend)

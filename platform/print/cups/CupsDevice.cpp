@@ -1,6 +1,6 @@
 // The Linux print device, the program's printing module: Qt draws the page as the default CUPS
 // printer's PDF, libcups queues it, on the job's own thread.
-#include "platform/os/ModuleInfo.h"
+#include "platform/module/ModuleInfo.h"
 #include "platform/base/Text.h"
 #include "platform/print/Device.h"
 #include "platform/print/cups/JobThread.h"
@@ -272,10 +272,5 @@ class CupsDeviceFactory final : public print::DeviceFactory {
 }  // namespace
 }  // namespace tavrel::platform
 
-extern "C" __attribute__((visibility("default"))) const tavrel::platform::PrintModuleInfo*
-tavrel_print_module() {
-  static tavrel::platform::CupsDeviceFactory factory;
-  static const tavrel::platform::PrintModuleInfo info{tavrel::platform::kModuleInterfaceVersion,
-                                                      TAVREL_MODULE_STAMP, &factory};
-  return &info;
-}
+TAVREL_MODULE_ENTRY(tavrel_print_module, tavrel::platform::PrintModuleInfo,
+                    tavrel::platform::CupsDeviceFactory)

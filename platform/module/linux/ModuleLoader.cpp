@@ -1,5 +1,5 @@
 // Opening the program's modules with dlopen, from absolute paths in its own installation only.
-#include "platform/os/linux/ModuleLoader.h"
+#include "platform/module/linux/ModuleLoader.h"
 
 #include "platform/base/Error.h"
 #include "platform/formats/Elf.h"
