@@ -1,7 +1,7 @@
 // The Linux print device, the program's printing module: Qt draws the page as the default CUPS
 // printer's PDF, libcups queues it, on the job's own thread.
 #include "platform/module/ModuleInfo.h"
-#include "platform/base/Text.h"
+#include "platform/module/qt/QtText.h"
 #include "platform/print/Device.h"
 #include "platform/print/cups/JobThread.h"
 
@@ -25,12 +25,6 @@
 
 namespace tavrel::platform {
 namespace {
-
-// The program's UTF-8 text for Qt; bytes that are not valid UTF-8 print as replacement
-// characters.
-QString ToQt(const std::string& utf8) {
-  return QString::fromStdString(ValidUtf8(utf8));
-}
 
 // What CUPS says of a destination, as plain data.
 struct Destination {
