@@ -11,9 +11,10 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The window and printing modules, where the program looks for them (platform/CMakeLists.txt).
+# The window and printing modules, where the program looks for them (cmake/Modules.cmake).
 # Loaded, not run: no execute permission.
-install(TARGETS tavrel_window tavrel_print_module LIBRARY DESTINATION ${TAVREL_MODULE_INSTALL_DIR}
+install(TARGETS tavrel_window_module tavrel_print_module
+        LIBRARY DESTINATION ${TAVREL_MODULE_INSTALL_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # What Debian's package checker reports wrongly of this package, with the reasons.
 install(FILES ${CMAKE_SOURCE_DIR}/resources/lintian-overrides

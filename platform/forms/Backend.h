@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/forms/Values.h"
-#include "platform/os/ModuleInfo.h"
+#include "platform/module/ModuleInfo.h"
 
 #include <functional>
 #include <memory>

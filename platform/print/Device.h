@@ -2,7 +2,7 @@
 // job on the default printer, over plain data. The Linux printing module implements it.
 #pragma once
 
-#include "platform/os/ModuleInfo.h"
+#include "platform/module/ModuleInfo.h"
 
 #include <memory>
 #include <string>

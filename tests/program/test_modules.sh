@@ -165,6 +165,10 @@ install_copy "$tmp/group/bin" "$stale_interface"
 chmod g+w "$tmp/group/bin/tavrel-window.so"
 expect_untrusted "module writable by its group" "$tmp/group/bin" \
   "$tmp/group/bin/tavrel-window\.so can be written by its group"
+install_copy "$tmp/group-folder/bin" "$stale_interface"
+chmod g+w "$tmp/group-folder/bin"
+expect_untrusted "module folder writable by its group" "$tmp/group-folder/bin" \
+  "$tmp/group-folder/bin can be written by its group"
 mkdir -p "$tmp/open"
 install_copy "$tmp/open/bin" "$stale_interface"
 chmod 0777 "$tmp/open"

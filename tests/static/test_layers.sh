@@ -3,29 +3,30 @@
 # layer or of a layer below it, as the build links them, and a system's backend code stays with
 # that system. Tests and fuzzers are outside the layers: they include what they test.
 #
-# The layers are the folders platform/base, platform/formats, platform/os, platform/forms,
-# platform/print, fingerprint, exeinfo, ui and app, each built as the target tavrel_<layer>. What
+# The layers are the folders platform/base, platform/formats, platform/os, platform/module,
+# platform/forms, platform/print, fingerprint, exeinfo, ui and app, each built as the target
+# tavrel_<layer>. What
 # a layer may include is read from its CMakeLists.txt: itself and the layers its target links
 # (target_link_libraries(tavrel_<layer> ...)), so the table lives in one place, the build:
-#   base <- formats <- os <- forms, print; fingerprint, exeinfo <- ui <- app.
-# A system folder inside a layer (win32/, linux/, posix/, qt/, cups/, module/, null/) is a backend:
+#   base <- formats <- os <- module <- forms, print; fingerprint, exeinfo <- ui <- app.
+# A system folder inside a layer (win32/, linux/, posix/, qt/, cups/, null/) is a backend:
 # - code shared by every system never includes a backend's header;
 # - a backend includes another backend of its own layer never, and one of a lower layer only when
-#   it is for the same system (win32 for Windows; linux, posix, qt, cups and module for Linux).
+#   it is for the same system (win32 for Windows; linux, posix, qt and cups for Linux).
 # An include by a relative path ("../") is refused, as it would pass round these rules.
 # Usage: test_layers.sh SOURCE_DIR
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 cd "$1"
 
-layers=(base formats os forms print fingerprint exeinfo ui app)
+layers=(base formats os module forms print fingerprint exeinfo ui app)
 
 # Each helper sets REPLY, so that reading a few hundred includes starts no subshells.
 
 # The folder of a layer.
 folder_of() {
   case "$1" in
-    base | formats | os | forms | print) REPLY="platform/$1" ;;
+    base | formats | os | module | forms | print) REPLY="platform/$1" ;;
     *) REPLY="$1" ;;
   esac
 }
@@ -55,7 +56,7 @@ backend_of() {
 system_of() {
   case "$1" in
     win32) REPLY=windows ;;
-    linux | posix | qt | cups | module) REPLY=linux ;;
+    linux | posix | qt | cups) REPLY=linux ;;
     *) REPLY="$1" ;;
   esac
 }

@@ -1,7 +1,9 @@
 // Linux test programs link the window and printing backends in instead of loading the modules,
 // which the build puts next to the program, not next to the tests; they pass the same checks.
-#include "platform/forms/module/WindowModule.h"
-#include "platform/print/cups/ModulePrinter.h"
+#include "platform/forms/Backend.h"
+#include "platform/module/linux/PrintModule.h"
+#include "platform/module/linux/WindowModule.h"
+#include "platform/print/Device.h"
 
 namespace {
 

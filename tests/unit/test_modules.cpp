@@ -1,9 +1,10 @@
 // The module loader's rules: which folders modules come from, which modules are refused, and
 // what the user is told.
 #include "platform/base/Error.h"
-#include "platform/forms/module/WindowModule.h"
-#include "platform/os/Module.h"
-#include "platform/os/linux/ModuleLoader.h"
+#include "platform/forms/Backend.h"
+#include "platform/module/linux/WindowModule.h"
+#include "platform/module/Module.h"
+#include "platform/module/linux/ModuleLoader.h"
 
 #include <gtest/gtest.h>
 #include <link.h>

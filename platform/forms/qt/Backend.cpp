@@ -1,8 +1,8 @@
 // The form framework's Qt 6 Widgets backend: the Linux program's window module.
-#include "platform/os/ModuleInfo.h"
-#include "platform/base/Text.h"
 #include "platform/forms/Backend.h"
 #include "platform/forms/qt/ClipboardKeeper.h"
+#include "platform/module/ModuleInfo.h"
+#include "platform/module/qt/QtText.h"
 #include "platform/os/linux/Display.h"
 
 #include <QAccessible>
@@ -32,15 +32,8 @@
 namespace tavrel::platform {
 namespace {
 
-// The program's text is UTF-8; bytes that are not valid UTF-8 (a path, a host name) show as
-// replacement characters.
-QString ToQt(const std::string& utf8) {
-  return QString::fromStdString(ValidUtf8(utf8));
-}
-
-std::string FromQt(const QString& text) {
-  return text.toStdString();
-}
+// The text conversion (QtText.h) beside the ones for colours and fonts below.
+using platform::ToQt;
 
 QColor ToQt(Color color, QPalette::ColorRole fallback) {
   switch (color.role) {
@@ -414,10 +407,5 @@ class QtWindowBackend final : public WindowBackend {
 }  // namespace
 }  // namespace tavrel::platform
 
-extern "C" __attribute__((visibility("default"))) const tavrel::platform::WindowModuleInfo*
-tavrel_window_module() {
-  static tavrel::platform::QtWindowBackend backend;
-  static const tavrel::platform::WindowModuleInfo info{tavrel::platform::kModuleInterfaceVersion,
-                                                       TAVREL_MODULE_STAMP, &backend};
-  return &info;
-}
+TAVREL_MODULE_ENTRY(tavrel_window_module, tavrel::platform::WindowModuleInfo,
+                    tavrel::platform::QtWindowBackend)

@@ -1,7 +1,7 @@
 // The Linux print device, the program's printing module: Qt draws the page as the default CUPS
 // printer's PDF, libcups queues it, on the job's own thread.
-#include "platform/os/ModuleInfo.h"
-#include "platform/base/Text.h"
+#include "platform/module/ModuleInfo.h"
+#include "platform/module/qt/QtText.h"
 #include "platform/print/Device.h"
 #include "platform/print/cups/JobThread.h"
 
@@ -25,12 +25,6 @@
 
 namespace tavrel::platform {
 namespace {
-
-// The program's UTF-8 text for Qt; bytes that are not valid UTF-8 print as replacement
-// characters.
-QString ToQt(const std::string& utf8) {
-  return QString::fromStdString(ValidUtf8(utf8));
-}
 
 // What CUPS says of a destination, as plain data.
 struct Destination {
@@ -272,10 +266,5 @@ class CupsDeviceFactory final : public print::DeviceFactory {
 }  // namespace
 }  // namespace tavrel::platform
 
-extern "C" __attribute__((visibility("default"))) const tavrel::platform::PrintModuleInfo*
-tavrel_print_module() {
-  static tavrel::platform::CupsDeviceFactory factory;
-  static const tavrel::platform::PrintModuleInfo info{tavrel::platform::kModuleInterfaceVersion,
-                                                      TAVREL_MODULE_STAMP, &factory};
-  return &info;
-}
+TAVREL_MODULE_ENTRY(tavrel_print_module, tavrel::platform::PrintModuleInfo,
+                    tavrel::platform::CupsDeviceFactory)

@@ -22,3 +22,14 @@ struct ModuleInfo {
 };
 
 }  // namespace tavrel::platform
+
+// Defines a module's one exported function, ENTRY: its answer, of type INFO, holds this build's
+// interface version and stamp (TAVREL_MODULE_STAMP, which the build sets for a module's code) and
+// a BACKEND_CLASS object, made on the first call, as the backend.
+#define TAVREL_MODULE_ENTRY(ENTRY, INFO, BACKEND_CLASS)                                      \
+  extern "C" __attribute__((visibility("default"))) const INFO* ENTRY() {                    \
+    static BACKEND_CLASS backend;                                                            \
+    static const INFO info{::tavrel::platform::kModuleInterfaceVersion, TAVREL_MODULE_STAMP, \
+                           &backend};                                                        \
+    return &info;                                                                            \
+  }

@@ -1,7 +1,7 @@
 // The module loader's pure rules: where modules may come from and which ones are accepted.
-#include "platform/os/Module.h"
+#include "platform/module/Module.h"
 
-#include "platform/os/ModuleInfo.h"
+#include "platform/module/ModuleInfo.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Opening the program's modules with dlopen, from absolute paths in its own installation only.
-#include "platform/os/linux/ModuleLoader.h"
+#include "platform/module/linux/ModuleLoader.h"
 
 #include "platform/base/Error.h"
 #include "platform/formats/Elf.h"
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace tavrel::platform {
 namespace {
@@ -102,8 +103,8 @@ OpenedModule OpenModule(const char* kind, const std::string& fileName) {
     throw Error(ModuleErrorText(kind, fileName, "the program's own folder cannot be found"));
   std::string path;
   for (const auto& folder : folders) {
-    if (IsFile(folder + "/" + fileName)) {
-      path = folder + "/" + fileName;
+    if (std::string candidate = folder + "/" + fileName; IsFile(candidate)) {
+      path = std::move(candidate);
       break;
     }
   }

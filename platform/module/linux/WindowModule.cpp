@@ -1,9 +1,9 @@
 // The Linux program's window backend: the window module, loaded (and with it Qt) only when a
 // window is to be shown.
-#include "platform/forms/module/WindowModule.h"
+#include "platform/module/linux/WindowModule.h"
 
+#include "platform/module/linux/ModuleLoader.h"
 #include "platform/os/linux/Display.h"
-#include "platform/os/linux/ModuleLoader.h"
 
 namespace tavrel::platform {
 namespace {
@@ -25,7 +25,7 @@ WindowBackend* LoadedWindowModule() {
   return gWindow;
 }
 
-void UseWindowModule(const WindowModuleInfo& info) {
+void UseWindowModule(const ModuleInfo<WindowBackend>& info) {
   gWindow = &AcceptModule("window", "(linked in)", &info);
 }
 

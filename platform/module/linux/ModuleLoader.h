@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/base/Error.h"
-#include "platform/os/Module.h"
-#include "platform/os/ModuleInfo.h"
+#include "platform/module/Module.h"
+#include "platform/module/ModuleInfo.h"
 
 #include <cstddef>
 #include <cstdint>

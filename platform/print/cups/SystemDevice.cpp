@@ -1,9 +1,7 @@
-// The Linux program's side of printing: the printer object's device comes from the printing
-// module, which is loaded for the first job.
-#include "platform/print/cups/ModulePrinter.h"
-
+// The Linux printer object's own device: one from the printing module's factory.
 #include "platform/base/Error.h"
-#include "platform/os/linux/ModuleLoader.h"
+#include "platform/module/linux/PrintModule.h"
+#include "platform/print/Device.h"
 #include "platform/print/Printer.h"
 
 #include <cctype>
@@ -11,14 +9,9 @@
 namespace tavrel::platform {
 namespace {
 
-print::DeviceFactory* gPrint = nullptr;
-
 std::unique_ptr<print::Device> ModuleDevice() {
   try {
-    if (!gPrint)
-      gPrint =
-          &LoadModule<print::DeviceFactory>("printing", "tavrel-print.so", "tavrel_print_module");
-    return gPrint->CreateDevice();
+    return PrintModule().CreateDevice();
   } catch (const Error& error) {
     // The loader's message is a clause; here it opens the error box, so it starts a sentence.
     std::string text = error.what();
@@ -28,10 +21,6 @@ std::unique_ptr<print::Device> ModuleDevice() {
 }
 
 }  // namespace
-
-void UsePrintModule(const PrintModuleInfo& info) {
-  gPrint = &AcceptModule("printing", "(linked in)", &info);
-}
 
 Printer::Printer() : Printer(ModuleDevice()) {}
 
