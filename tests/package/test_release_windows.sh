@@ -5,7 +5,7 @@
 # program still starts and shows its window (tests/window/test_window.sh), and tells the version
 # the unsigned build tells.
 # Usage: test_release_windows.sh BUILD_DIR RELEASE_FOLDER
-#   BUILD_DIR       the win32 or win64 build, with its wine-run.sh and tests/trust_probe.exe
+#   BUILD_DIR       the win32 or win64 build, with its wine-run.sh and tests/package/trust_probe.exe
 #   RELEASE_FOLDER  a test-key release (scripts/release --test-keys)
 set -uo pipefail
 if [ $# -ne 2 ]; then
@@ -47,7 +47,7 @@ answers=(
 for row in "${answers[@]}"; do
   IFS='|' read -r file want name <<<"$row"
   # Wine's drive Z: is the Linux root.
-  got="$("$wine" "$build_dir/tests/trust_probe.exe" "Z:${file//\//\\}" 2>&1 | tr -d '\r')"
+  got="$("$wine" "$build_dir/tests/package/trust_probe.exe" "Z:${file//\//\\}" 2>&1 | tr -d '\r')"
   if [ "$got" = "$want" ]; then
     ok "WinVerifyTrust on $(basename "$file"): $want ($name)"
   else

@@ -4,13 +4,13 @@
 # and no sanitizer report (leaks included, bar the third-party ones in support/lsan.supp).
 #
 # Usage: test_asan_program.sh WEB_ADDRESS PROGRAM...
-# Environment as for the window tests ((window/lib.sh)), and the CUPS harness's (TAVREL_CUPS_DIR).
+# Environment as for the window tests ((support/window.sh)), and the CUPS harness's (TAVREL_CUPS_DIR).
 set -euo pipefail
 address="$1"
 shift
 program=("$@")
 tests_dir="$(cd "$(dirname "$0")/.." && pwd)"
-source "$tests_dir/window/lib.sh"
+source "$tests_dir/support/window.sh"
 
 h() { "$tests_dir/support/cups-harness.sh" "$@"; }
 eval "$(h env | sed 's/^/export /')"

@@ -6,7 +6,7 @@
 #       (Linux) copies of the program with its version section, or the table that finds it,
 #       corrupted: each still starts, --code prints the code, --report the company name's
 #       fallback, and the window shows the code (Copia copies it). Environment as for the
-#       window tests ((window/lib.sh)).
+#       window tests ((support/window.sh)).
 #   hung_printer PROBE-COMMAND...
 #       the default queue sends to a printer that takes the connection and never reads, or never
 #       even accepts it: the print probe still returns within a bound, its job waiting in the queue
@@ -86,7 +86,7 @@ corrupt() {
 
 cmd_corrupt_version() {
   local program="$1"
-  source "$tests_dir/window/lib.sh"
+  source "$tests_dir/support/window.sh"
   [ "$(head -c 5 "$program" | od -An -tx1 | tr -d ' ')" = 7f454c4602 ] ||
     die "$program is not a 64-bit ELF file"
   read -r off size < <(section_range "$program" .tavrel.version)

@@ -1,6 +1,6 @@
 # Helpers of the tests that read the window through AT-SPI, as a screen reader does: a private
 # D-Bus session bus and AT-SPI's bus launcher, started and stopped (by process id) by the test,
-# and tests/window/a11y_probe.py to read the tree and press controls. Source it after lib.sh.
+# and tests/window/a11y_probe.py to read the tree and press controls. Source it after support/window.sh.
 
 a11y_probe="$(dirname "${BASH_SOURCE[0]}")/a11y_probe.py"
 

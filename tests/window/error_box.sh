@@ -1,4 +1,4 @@
-# Finding the program's error box, for the window tests: source it after lib.sh.
+# Finding the program's error box, for the window tests: source it after support/window.sh.
 # The box is captioned with the application's title, "Tavrel", and so, on Windows, is the
 # application window that carries the program's taskbar button, which Wine maps as a window of
 # 1x1 pixels; the box is the window of that title larger than that.

@@ -4,7 +4,7 @@
 # press action. Pressing "Copia" through AT-SPI copies the code, pressing "Exit" ends the program.
 # Usage: test_a11y.sh PROGRAM...   (the Linux program)
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 source "$(dirname "$0")/a11y.sh"
 program=("$@")
 

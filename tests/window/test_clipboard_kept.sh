@@ -6,7 +6,7 @@
 # runs, it gets the text.
 # Usage: test_clipboard_kept.sh PROGRAM MANAGER_PROBE
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 program="$(readlink -f "$1")"
 manager_probe="$2"
 

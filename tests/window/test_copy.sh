@@ -3,7 +3,7 @@
 # part of the edit box with the keyboard it copies exactly that part.
 # Usage: test_copy.sh PROGRAM...
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 program=("$@")
 
 code="$(expected_code "${program[@]}")"

@@ -8,7 +8,7 @@
 # (The Wayland application id is checked by test_wayland.sh.)
 # Usage: test_desktop_name.sh PROGRAM...   (the Linux program)
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 program=("$@")
 
 desktop_entry="$(dirname "$0")/../../resources/es.tavrel.Tavrel.desktop"

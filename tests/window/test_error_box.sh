@@ -8,7 +8,7 @@
 # a message box's text to the clipboard on Linux. Pictures of the boxes are kept beside the
 # build's other test pictures for a look.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 source "$(dirname "$0")/error_box.sh"
 probe=("$@")
 

@@ -4,7 +4,7 @@
 # not rendered ("Bold & text."). Runs tests/window/error_probe, whose "Markup" button throws it.
 # Usage: test_error_text.sh PROBE...   (the Linux error probe)
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 source "$(dirname "$0")/a11y.sh"
 probe=("$@")
 

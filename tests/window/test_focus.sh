@@ -4,10 +4,10 @@
 # Usage: test_focus.sh PROGRAM...
 #
 # X11 cannot see which control inside a window has the focus, so the test looks for the focused
-# button's focus mark (lib.sh, focus_moves_to); what typing and pressing keys does confirms the
+# button's focus mark (support/window.sh, focus_moves_to); what typing and pressing keys does confirms the
 # edit box and the buttons.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 program=("$@")
 
 begin_case "Tab order, and back to the edit box with its text selected"

@@ -4,7 +4,7 @@
 # (That the selection is kept is test_focus.sh's business: Copia copies it.)
 # Usage: test_hidden_selection.sh PROGRAM...
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 program=("$@")
 
 edit_signature() {

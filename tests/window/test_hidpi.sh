@@ -5,7 +5,7 @@
 # no text is cut off; the screenshots are kept in the build's artifacts/.
 # Usage: test_hidpi.sh HIDPI_PROBE
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 probe="$1"
 artifacts="$gui_build_dir/artifacts"
 mkdir -p "$artifacts"

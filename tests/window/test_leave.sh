@@ -2,7 +2,7 @@
 # "Exit" and "Salir" both close the window, and the program ends with it, successfully.
 # Usage: test_leave.sh PROGRAM...
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 program=("$@")
 
 for button in Exit Salir; do

@@ -4,7 +4,7 @@
 # which, with no desktop environment and no handler set up, runs $BROWSER.
 # Usage: test_link.sh ADDRESS PROGRAM...
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 address="$1"
 shift
 program=("$@")

@@ -6,7 +6,7 @@
 # (The page's geometry is measured by test_printer.sh, through the same printer service.)
 # Usage: test_print.sh PROGRAM...
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 source "$(dirname "$0")/error_box.sh"
 program=("$@")
 

@@ -4,7 +4,7 @@
 # own with the window module beside them.
 # Usage: test_print_module.sh PROGRAM
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 program="$1"
 build_dir="$(dirname "$program")"
 

@@ -9,7 +9,7 @@
 # error box and queue nothing, never report success.
 # Usage: test_print_versions.sh SPOOL_PROBE.exe PROGRAM.exe (run through the build's wine-run.sh)
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 source "$(dirname "$0")/error_box.sh"
 wine_run="$gui_build_dir/wine-run.sh"
 spool_probe="$1"

@@ -8,7 +8,7 @@
 # does during the hold does not race the check's own ten seconds.
 # Usage: test_print_wait.sh PROGRAM
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 source "$(dirname "$0")/error_box.sh"
 program="$1"
 probe="$(dirname "$0")/x11_probe.py"

@@ -9,7 +9,7 @@
 # ends it. There is no xdotool on Wayland: that window is read and driven through AT-SPI alone.
 # Usage: test_wayland.sh PROGRAM...   (the Linux program)
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 source "$(dirname "$0")/a11y.sh"
 program=("$@")
 

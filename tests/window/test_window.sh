@@ -3,7 +3,7 @@
 # and six zeros, not the stored "N/A", when the volume query fails.
 # Usage: test_window.sh PROGRAM...
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 program=("$@")
 
 # The code the window shows, read through "Copia" with the whole code selected as at start.

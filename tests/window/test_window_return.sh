@@ -4,7 +4,7 @@
 # the box keeps its selection hidden. A click into the box selects nothing (test_copy.sh).
 # Usage: test_window_return.sh PROGRAM...
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/window.sh"
 program=("$@")
 
 code="$(expected_code "${program[@]}")"

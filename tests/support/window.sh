@@ -1,8 +1,9 @@
-# Shared helpers of the window tests: the session's display, starting and stopping the program
-# under test, waiting for conditions, keyboard and mouse through xdotool, the clipboard through
-# xclip and pictures through ImageMagick. Source it from a test script after `set -euo pipefail`.
+# Shared helpers of the tests that drive the program's window (tests/window/ and the program
+# tests that open it): the session's display, starting and stopping the program under test,
+# waiting for conditions, keyboard and mouse through xdotool, the clipboard through xclip and
+# pictures through ImageMagick. Source it from a test script after `set -euo pipefail`.
 #
-# The environment (set by tests/CMakeLists.txt) names the build:
+# The environment (set by tavrel_window_test in tests/CMakeLists.txt) names the build:
 #   TAVREL_BUILD_DIR      the build folder; its session/display holds the display to use
 #   TAVREL_GUI_PLATFORM   linux (the Qt program) or win32 (the Windows program under Wine)
 
@@ -43,7 +44,7 @@ gui_client_width=488  # the form's Width less the frame: two borders of four pix
 
 # --- Test flow
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 # What die adds before the script ends: the tail of each started process's output.
 check_on_die() {
   local log
@@ -59,7 +60,7 @@ begin_case() {
   echo "case: $check_case"
 }
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/wait.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 gui_cleanup() {
   local pid
