@@ -1,6 +1,7 @@
 // The form framework's Win32 backend: native windows and EDIT, BUTTON and STATIC controls.
 #include "platform/forms/Backend.h"
 
+#include "platform/os/win32/GdiObject.h"
 #include "platform/os/win32/LateBound.h"
 #include "platform/os/win32/WideText.h"
 
@@ -152,11 +153,6 @@ LRESULT CALLBACK ApplicationProcedure(HWND hwnd, UINT message, WPARAM wParam, LP
   }
   return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
-
-struct FontDeleter {
-  void operator()(HFONT font) const { ::DeleteObject(font); }
-};
-using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
 // What the controls share of their window.
 struct WindowState {
