@@ -74,7 +74,7 @@ std::string Utf8FromCharset(std::string_view text, const std::string& charset) {
 }
 
 std::string CharsetFromUtf8(std::string_view utf8, const std::string& charset) {
-  const std::string text = ValidUtf8(utf8);
+  std::string text = ValidUtf8(utf8);
   if (charset == "UTF-8") return text;
   const IconvHandle converter = OpenConverter(charset, "UTF-8");
   std::string out;

@@ -1,4 +1,4 @@
-// A bounded read of a small text file that other programs write (defined in System.cpp).
+// A bounded read of a small text file that other programs write.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include "platform/print/Printer.h"
 #include "platform/print/win32/SpoolerFault.h"
 
+#include "platform/os/win32/GdiObject.h"
 #include "platform/os/win32/LateBound.h"
 #include "platform/os/win32/WideText.h"
 
@@ -23,11 +24,6 @@ struct DcDeleter {
   void operator()(HDC dc) const { ::DeleteDC(dc); }
 };
 using DcHandle = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
-
-struct FontDeleter {
-  void operator()(HFONT font) const { ::DeleteObject(font); }
-};
-using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
 // The default printer's name; nothing when the system has none. Every Windows version keeps it
 // as the "device" entry of the profile's [windows] section, "name,driver,port" (GetDefaultPrinterA
