@@ -70,6 +70,10 @@ class Device {
   virtual void Abort() noexcept = 0;
 };
 
+// The system's own device, for each printer object made without one: the GDI device on Windows,
+// on Linux one from the printing module. Defined with the system's device.
+std::unique_ptr<Device> SystemDevice();
+
 // Makes a device for each printer object; the Linux printing module's entry point hands one out.
 class DeviceFactory {
  public:

@@ -36,8 +36,8 @@ std::string ServerText(const print::Server& server) {
 
 }  // namespace
 
-// Printer(), on the system's own device, is defined beside that device: win32/GdiDevice.cpp, and
-// on Linux cups/SystemDevice.cpp, which takes it from the printing module.
+Printer::Printer() : Printer(print::SystemDevice()) {}
+
 Printer::Printer(std::unique_ptr<print::Device> device) : device_(std::move(device)) {}
 
 Printer::~Printer() {

@@ -1,15 +1,13 @@
-// The Linux printer object's own device: one from the printing module's factory.
+// The Linux system's print device: one from the printing module's factory.
 #include "platform/base/Error.h"
 #include "platform/module/linux/PrintModule.h"
 #include "platform/print/Device.h"
-#include "platform/print/Printer.h"
 
 #include <cctype>
 
-namespace tavrel::platform {
-namespace {
+namespace tavrel::platform::print {
 
-std::unique_ptr<print::Device> ModuleDevice() {
+std::unique_ptr<Device> SystemDevice() {
   try {
     return PrintModule().CreateDevice();
   } catch (const Error& error) {
@@ -20,8 +18,4 @@ std::unique_ptr<print::Device> ModuleDevice() {
   }
 }
 
-}  // namespace
-
-Printer::Printer() : Printer(ModuleDevice()) {}
-
-}  // namespace tavrel::platform
+}  // namespace tavrel::platform::print

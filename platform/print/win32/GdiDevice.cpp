@@ -176,6 +176,8 @@ std::optional<print::StartAnswer> print::SpoolerServerFault(const std::string& p
   return StartAnswer{outcome, {}, {}, {TextFromSystem(host), 0}};
 }
 
-Printer::Printer() : Printer(std::make_unique<GdiDevice>()) {}
+namespace print {
+std::unique_ptr<Device> SystemDevice() { return std::make_unique<GdiDevice>(); }
+}  // namespace print
 
 }  // namespace tavrel::platform
