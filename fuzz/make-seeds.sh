@@ -23,7 +23,7 @@ block_seed() {
   { printf "\\x$(printf '%02x' ${#path})"; printf '%s' "$path"; cat "$file"; } >"$seed"
 }
 
-incs=("$build/generated/version.inc" "$build"/tests/fixtures/*.inc)
+incs=("$build/generated/version.inc" "$build"/tests/unit/fixtures/*.inc)
 for inc in "${incs[@]}"; do
   [ -f "$inc" ] || { echo "make-seeds: $inc is missing; build the linux preset first" >&2; exit 1; }
   name="$(basename "$inc" .inc)"
