@@ -263,8 +263,7 @@ changes=(
 for row in "${changes[@]}"; do
   IFS='|' read -r what file where relist <<<"$row"
   rm -rf "$tmp/changed" && cp -a "$keys_release" "$tmp/changed"
-  printf '\xA5' | dd of="$tmp/changed/$file" bs=1 seek="$where" conv=notrunc 2>/dev/null
-  cmp -s "$tmp/changed/$file" "$keys_release/$file" && die "the change to $file changed nothing"
+  change_byte "$tmp/changed/$file" "$where"
   if [ "$relist" = yes ]; then
     sum="$(cd "$tmp/changed" && sha256sum "$file")"
     awk -v file="$file" -v sum="$sum" '$2 == file { $0 = sum } { print }' \
@@ -340,11 +339,12 @@ for row in "${apt_cases[@]}"; do
   case "$where" in
     -) ;;
     # The first digit of the first SHA-256 sum the signed text lists.
-    sha256) sed -i '/^SHA256:$/{n;s/^ [0-9a-e]/ f/;t;s/^ f/ 0/}' "$tmp/changed/$file" ;;
-    *) printf '\xA5' | dd of="$tmp/changed/$file" bs=1 seek="$where" conv=notrunc 2>/dev/null ;;
+    sha256)
+      sed -i '/^SHA256:$/{n;s/^ [0-9a-e]/ f/;t;s/^ f/ 0/}' "$tmp/changed/$file"
+      cmp -s "$tmp/changed/$file" "$keys_release/$file" && die "the change to $file changed nothing"
+      ;;
+    *) change_byte "$tmp/changed/$file" "$where" ;;
   esac
-  [ "$where" = - ] || ! cmp -s "$tmp/changed/$file" "$keys_release/$file" ||
-    die "the change to $file changed nothing"
   publish "$tmp/changed"
   apt_world "$(tr ' ' - <<<"$what")"
   apt_run update >"$tmp/apt.log" 2>&1

@@ -34,9 +34,7 @@ cp "$release/$program" "$signed"
 osslsigncode remove-signature -in "$signed" -out "$tmp/unsigned.exe" >/dev/null ||
   die "osslsigncode cannot take the signature off $program"
 cp "$signed" "$tmp/changed.exe"
-printf '\xA5' | dd of="$tmp/changed.exe" bs=1 seek=$(($(stat -c %s "$signed") / 2)) conv=notrunc \
-  2>/dev/null
-cmp -s "$signed" "$tmp/changed.exe" && die "the change changed nothing"
+change_byte "$tmp/changed.exe" $(($(stat -c %s "$signed") / 2))
 
 # WinVerifyTrust's answer for each file. Each row: the file | its answer | the answer's name.
 answers=(

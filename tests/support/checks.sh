@@ -20,6 +20,14 @@ die() {
   exit 1
 }
 
+# change_byte FILE OFFSET: writes the byte A5 at OFFSET of FILE in place, as whoever tampers with
+# a file would; dies when the byte is A5 already, so the change always changes the file.
+change_byte() {
+  [ "$(od -An -tx1 -j "$2" -N1 "$1" | tr -d ' ')" != a5 ] ||
+    die "the byte at $2 of $1 is A5 already: changing it would change nothing"
+  printf '\xA5' | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
+}
+
 # indent: quotes its input under a failure message.
 indent() { sed 's/^/  | /'; }
 

@@ -11,13 +11,6 @@
 namespace tavrel::platform {
 namespace {
 
-// The toolkit must come down before the exit handlers run.
-class FinishApplication : public testing::Environment {
- public:
-  void TearDown() override { Application().Finish(); }
-};
-const auto* const kFinish = testing::AddGlobalTestEnvironment(new FinishApplication);
-
 TEST(Form1, ShippedDescriptionsLoad) {
   ASSERT_TRUE(Application().Initialize());
   TForm1* form = nullptr;

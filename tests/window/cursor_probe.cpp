@@ -6,6 +6,7 @@
 // Usage: cursor_probe
 #include "platform/forms/Application.h"
 #include "platform/forms/Backend.h"
+#include "tests/support/OwnMainWindow_win32.h"
 #include "ui/Form1.h"
 
 #include <windows.h>
@@ -56,21 +57,6 @@ void Report(const char* place, HWND form, POINT screen) {
   std::printf("%s\t%d\t%s\n", place, static_cast<short>(hit), CursorName(::GetCursor()));
 }
 
-BOOL CALLBACK KeepMainWindow(HWND hwnd, LPARAM found) {
-  char className[64] = {};
-  if (::GetClassNameA(hwnd, className, sizeof className) == 0 ||
-      std::string(className) != "TavrelForm")
-    return TRUE;
-  *reinterpret_cast<HWND*>(found) = hwnd;
-  return FALSE;
-}
-
-HWND OwnMainWindow() {
-  HWND found = nullptr;
-  ::EnumThreadWindows(::GetCurrentThreadId(), KeepMainWindow, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
 HWND LinkOf(HWND form) {
   for (HWND child = ::GetWindow(form, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     wchar_t text[16] = {};
@@ -102,7 +88,7 @@ int main() {
   platform::Application().CreateForm(Form1);
   Form1->Show();
   Form1->Peer()->onClick = HandEverywhere{};
-  HWND form = OwnMainWindow();
+  HWND form = tavrel::test::OwnMainWindow();
   HWND link = form ? LinkOf(form) : nullptr;
   POINT background{};
   if (!form || !link || !BackgroundPoint(form, background)) {

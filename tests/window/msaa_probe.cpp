@@ -2,6 +2,7 @@
 // reports for it and each of its controls, as a screen reader reads them: one line each of
 // role, name, value and default action, separated by tabs, in UTF-8. Usage: msaa_probe
 #include "platform/forms/Application.h"
+#include "tests/support/OwnMainWindow_win32.h"
 #include "ui/Form1.h"
 
 #include <windows.h>
@@ -62,23 +63,6 @@ void Describe(HWND hwnd) {
               action.Text().c_str());
 }
 
-BOOL CALLBACK KeepMainWindow(HWND hwnd, LPARAM found) {
-  char className[64] = {};
-  if (::GetClassNameA(hwnd, className, sizeof className) == 0 ||
-      std::string(className) != "TavrelForm")
-    return TRUE;
-  *reinterpret_cast<HWND*>(found) = hwnd;
-  return FALSE;
-}
-
-// The main window this thread made: other tests may show theirs under the same wineserver, so
-// a search by class name alone could find one of those.
-HWND OwnMainWindow() {
-  HWND found = nullptr;
-  ::EnumThreadWindows(::GetCurrentThreadId(), KeepMainWindow, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
 }  // namespace
 
 int main() {
@@ -87,7 +71,7 @@ int main() {
   platform::Application().Initialize();
   platform::Application().CreateForm(Form1);
   Form1->Show();
-  HWND window = OwnMainWindow();
+  HWND window = tavrel::test::OwnMainWindow();
   if (!window) {
     std::puts("FAIL no window");
     return 1;
