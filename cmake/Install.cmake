@@ -51,9 +51,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAVREL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TAVREL_WEB_ADDRESS}")
-# The libraries the program and its modules link (Qt 6, libcups, libxcb) become the dependencies,
-# with the versions dpkg-shlibdeps reads from the installed packages' symbol files; libblkid,
-# which the program loads only to probe a volume, is named here (its probing calls are 2.17's).
+# The libraries the program and its modules link (Qt 6, libcups, libxcb, libwayland-client)
+# become the dependencies, with the versions dpkg-shlibdeps reads from the installed packages'
+# symbol files; libblkid, which the program loads only to probe a volume, is named here (its
+# probing calls are 2.17's).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libblkid1 (>= 2.17)")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The link label hands its address to xdg-open; the program works without it.

@@ -7,18 +7,9 @@
 # Usage: test_clipboard_kept.sh PROGRAM MANAGER_PROBE
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
+source "$(dirname "$0")/keeper.sh"
 program="$(readlink -f "$1")"
 manager_probe="$2"
-
-# The processes running the program's file, the window's and any it left behind.
-program_processes() {
-  local entry
-  for entry in /proc/[0-9]*; do
-    [ "$(readlink "$entry/exe" 2>/dev/null)" = "$program" ] && echo "${entry#/proc/}"
-  done
-  return 0
-}
-none_left() { [ -z "$(program_processes)" ]; }
 
 # Each ROW is a target a client may ask for and the text it must get: "TARGET|text".
 expect_targets() {
@@ -56,26 +47,6 @@ copy_and_leave() {
   expect_program_ends
   ok "the program has ended and its output is closed"
 }
-
-# Expects one process of the program to be left, in a session of its own, without a terminal.
-expect_keeper() {
-  local keepers
-  mapfile -t keepers < <(program_processes)
-  gui_pids+=("${keepers[@]}")
-  [ "${#keepers[@]}" = 1 ] || die "${#keepers[@]} processes of the program are running, not 1"
-  local keeper="${keepers[0]}"
-  [ "$(ps -o sid= -p "$keeper" | tr -d ' ')" = "$keeper" ] ||
-    fail "process $keeper is in session $(ps -o sid= -p "$keeper"), not one of its own"
-  [ "$(ps -o tty= -p "$keeper" | tr -d ' ')" = "?" ] || fail "process $keeper has a terminal"
-}
-
-# What the program left running is stopped too when a check fails.
-stop_left_processes() {
-  local pid
-  for pid in $(program_processes); do kill "$pid" 2>/dev/null || true; done
-  gui_cleanup
-}
-trap stop_left_processes EXIT
 
 code="$(expected_code "$program")"
 # A window closed after a copy by an earlier test left its keeper: taking the clipboard ends it.

@@ -389,15 +389,25 @@ class QtWindowBackend final : public WindowBackend {
   }
 
  private:
-  // On X11 the clipboard is the owner's to serve, so copied text goes when the program does.
+  // The clipboard is the owner's to serve, so copied text goes when the program does. On X11,
   // Qt hands it to a clipboard manager as it ends, where there is one; without one, a keeper
-  // takes it over first. (A Wayland compositor keeps the clipboard itself, or not at all.)
+  // takes it over first. On Wayland a keeper takes it over where the compositor lets a client
+  // without a window own the clipboard (the data-control protocol); where it does not, the
+  // compositor keeps the clipboard itself or nothing can.
   void KeepClipboard() {
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !clipboard->ownsClipboard())
+    const QString platform = QGuiApplication::platformName();
+    ClipboardDisplay display;
+    if (platform == QLatin1String("xcb"))
+      display = ClipboardDisplay::X11;
+    else if (platform == QLatin1String("wayland"))
+      display = ClipboardDisplay::Wayland;
+    else
       return;
+    if (!clipboard->ownsClipboard()) return;
     const std::string text = FromQt(clipboard->text());
-    if (!text.empty() && !ClipboardManagerRuns()) StartClipboardKeeper(keeperOption_.c_str(), text);
+    if (text.empty() || (display == ClipboardDisplay::X11 && ClipboardManagerRuns())) return;
+    StartClipboardKeeper(keeperOption_.c_str(), display, text);
   }
 
   std::unique_ptr<QApplication> application_;

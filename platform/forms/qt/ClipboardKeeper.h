@@ -1,23 +1,28 @@
-// Keeping the text the window copied on an X display's clipboard after the program has ended,
-// where no clipboard manager takes it over: the keeper process, and the window's side that starts
-// it.
+// Keeping the text the window copied on the display's clipboard after the program has ended,
+// where nothing else keeps it: the keeper process, and the window's side that starts it.
 #pragma once
 
 #include <string>
 
 namespace tavrel::platform {
 
-// Whether a clipboard manager holds the CLIPBOARD_MANAGER selection of the display DISPLAY
+// The kinds of display a keeper serves; each is one byte on the way to the keeper.
+enum class ClipboardDisplay : char { X11 = 'x', Wayland = 'w' };
+
+// Whether a clipboard manager holds the CLIPBOARD_MANAGER selection of the X display DISPLAY
 // names; it then takes the clipboard over from its owner as the owner leaves (Qt asks it to).
 bool ClipboardManagerRuns();
 
 // Starts the running program again with `keeperOption`, in a session of its own and with no
-// terminal, hands it `text` and waits until it owns the clipboard; false when it did not.
-bool StartClipboardKeeper(const char* keeperOption, const std::string& text);
+// terminal, hands it `text` and the kind of display and waits until it owns the clipboard; false
+// when it did not (a Wayland compositor without the data-control protocol gives no client
+// without a window the clipboard).
+bool StartClipboardKeeper(const char* keeperOption, ClipboardDisplay display,
+                          const std::string& text);
 
-// The keeper's side: reads the text from standard input, takes the clipboard, says so on
-// standard input (a socket), and serves the text until another program takes the clipboard or
-// the display ends. False when it could not take the clipboard.
+// The keeper's side: reads the kind of display and the text from standard input, takes the
+// clipboard, says so on standard input (a socket), and serves the text until another program
+// takes the clipboard or the display ends. False when it could not take the clipboard.
 bool ServeClipboardText();
 
 }  // namespace tavrel::platform

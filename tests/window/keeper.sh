@@ -1,0 +1,39 @@
+# Helpers of the tests of the clipboard keeper, the process of the program's own that serves
+# the copied text after the window has closed. Source it after support/window.sh, with
+# `program` set to the program's file (a full path).
+
+# The processes running the program's file, the window's and any it left behind.
+program_processes() {
+  local entry
+  for entry in /proc/[0-9]*; do
+    [ "$(readlink "$entry/exe" 2>/dev/null)" = "$program" ] && echo "${entry#/proc/}"
+  done
+  return 0
+}
+none_left() { [ -z "$(program_processes)" ]; }
+
+# Expects one process of the program to be left, in a session of its own, without a terminal,
+# named as the program.
+expect_keeper() {
+  local keepers
+  mapfile -t keepers < <(program_processes)
+  gui_pids+=("${keepers[@]}")
+  [ "${#keepers[@]}" = 1 ] || die "${#keepers[@]} processes of the program are running, not 1"
+  local keeper="${keepers[0]}"
+  [ "$(ps -o sid= -p "$keeper" | tr -d ' ')" = "$keeper" ] ||
+    fail "process $keeper is in session $(ps -o sid= -p "$keeper"), not one of its own"
+  [ "$(ps -o tty= -p "$keeper" | tr -d ' ')" = "?" ] || fail "process $keeper has a terminal"
+  # ps, top and pkill know it by the program's name.
+  local name
+  name="$(ps -o comm= -p "$keeper")"
+  [ "$name" = "$(basename "$program")" ] || fail "process $keeper is named '$name'"
+}
+
+# What the program left running is stopped too when a check fails.
+stop_left_processes() {
+  local pid
+  for pid in $(program_processes); do kill "$pid" 2>/dev/null || true; done
+  gui_cleanup
+}
+trap stop_left_processes EXIT
+
