@@ -30,7 +30,7 @@ bool AnyDisplayNamed(const DisplayEnvironment& env) {
 }
 
 std::optional<std::string> WaylandSocketPath(const DisplayEnvironment& env) {
-  const std::string name = env.waylandDisplay.empty() ? "wayland-0" : env.waylandDisplay;
+  std::string name = env.waylandDisplay.empty() ? "wayland-0" : env.waylandDisplay;
   if (name.front() == '/') return name;
   if (env.runtimeDir.empty()) return std::nullopt;
   return env.runtimeDir + "/" + name;
