@@ -11,6 +11,11 @@ program_processes() {
   return 0
 }
 none_left() { [ -z "$(program_processes)" ]; }
+# Waits until no process of the program remains.
+expect_none_left() {
+  wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
+  ok "no process of the program remains"
+}
 
 # Expects one process of the program to be left, in a session of its own, without a terminal,
 # named as the program.

@@ -64,8 +64,7 @@ expect_keeper
 
 begin_case "another program copies"
 set_clipboard "copied elsewhere"
-wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
-ok "no process of the program remains"
+expect_none_left
 
 # The edit box takes any text; STRING carries ISO 8859-1, where a character it lacks is "?".
 edited="Código ñ € Ω"
@@ -74,7 +73,7 @@ copy_and_leave "$edited"
 expect_targets "UTF8_STRING|$edited" "STRING|$(printf 'C\363digo \361 ? ?')"
 expect_keeper
 set_clipboard "copied elsewhere"
-wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
+expect_none_left
 
 begin_case "nothing copied"
 start_main_window "$program"
@@ -109,7 +108,6 @@ DISPLAY=":$(tr -d '[:space:]' <"$gui_work/own-display")"
 copy_and_leave "$code"
 expect_keeper
 kill "$xvfb_pid"
-wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
-ok "no process of the program remains"
+expect_none_left
 
 finish

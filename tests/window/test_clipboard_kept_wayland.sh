@@ -94,8 +94,7 @@ expect_keeper
 
 begin_case "another program copies"
 set_clipboard "copied elsewhere"
-wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
-ok "no process of the program remains"
+expect_none_left
 
 # STRING carries ISO 8859-1, where a character it lacks is "?".
 edited="Código ñ € Ω"
@@ -106,7 +105,7 @@ got="$(timeout 10 wl-paste --no-newline --type STRING 2>&1 || true)"
 [ "$(clipboard_text)" = "$edited" ] || fail "the clipboard holds '$(clipboard_text)'"
 expect_keeper
 set_clipboard "copied elsewhere"
-wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
+expect_none_left
 
 begin_case "nothing copied"
 start_process program "$program"
@@ -121,7 +120,6 @@ begin_case "the compositor ends"
 copy_and_leave "$code"
 expect_keeper
 kill "$sway_pid"
-wait_until "$gui_timeout" none_left || die "processes of the program remain: $(program_processes)"
-ok "no process of the program remains"
+expect_none_left
 
 finish
