@@ -46,6 +46,22 @@ start_compositor() {
   export WAYLAND_DISPLAY
 }
 
+# Whether sway has given the program's window (its application id, the desktop entry's name)
+# the focus, as sway's own socket tells.
+app_id=es.tavrel.Tavrel
+window_focused() {
+  SWAYSOCK="$(find "$sway_runtime" -maxdepth 1 -type s -name 'sway-ipc.*' | head -n 1)" \
+    timeout 10 swaymsg -t get_tree 2>/dev/null | /usr/bin/python3 -c '
+import json, sys
+def nodes(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from nodes(child)
+tree = json.load(sys.stdin)
+sys.exit(0 if any(n.get("app_id") == sys.argv[1] and n.get("focused") for n in nodes(tree)) else 1)
+' "$app_id"
+}
+
 clipboard_text() { timeout 10 wl-paste --no-newline 2>/dev/null; }
 clipboard_types() { timeout 10 wl-paste --list-types 2>/dev/null | LC_ALL=C sort | tr '\n' ' '; }
 # Copies TEXT as another program: wl-copy serves it until something else is copied.
@@ -63,15 +79,23 @@ copy_and_leave() {
   start_process program sh -c '"$1" 2>&1 | cat' sh "$program"
   local launcher="$started_pid"
   wait_a11y_window
-  # A compositor gives the clipboard only to a client that has had input from the user; a key
-  # typed into the edit box (or Shift alone, to keep the code) is that input.
-  if [ "$text" = "$code" ]; then
-    timeout 30 wtype -k Shift_L || die "wtype could not type"
-  else
-    timeout 30 wtype -M ctrl a -m ctrl "$text" -M ctrl a -m ctrl || die "wtype could not type"
-  fi
-  a11y_press Copia
-  wait_until "$gui_timeout" clipboard_is "$text" || die "copied '$(clipboard_text)', not '$text'"
+  wait_until "$gui_timeout" window_focused || die "sway did not give the window the focus"
+  # A compositor gives the clipboard only to a client that has had input from the user: a key
+  # typed into the edit box (or Shift alone, to keep the code) is that input. The key travels
+  # to the window beside the press on Copia, which AT-SPI carries, and may come second; the
+  # compositor then refuses the copy, and both are made again.
+  local attempt
+  for attempt in 1 2 3; do
+    if [ "$text" = "$code" ]; then
+      timeout 30 wtype -k Shift_L || die "wtype could not type"
+    else
+      timeout 30 wtype -M ctrl a -m ctrl "$text" -M ctrl a -m ctrl || die "wtype could not type"
+    fi
+    a11y_press Copia
+    wait_until 20 clipboard_is "$text" && break
+    echo "note: copy $attempt was refused; the key and the press again"
+  done
+  clipboard_is "$text" || die "copied '$(clipboard_text)', not '$text'"
   a11y_press Salir
   wait_until "$gui_timeout" process_ended "$launcher" ||
     die "the window did not end, or something it left holds its output open"

@@ -128,7 +128,6 @@ using Display = std::unique_ptr<wl_display, decltype(&wl_display_disconnect)>;
 
 // What the registry offers: the first seat, and a data-control manager of either family.
 struct Globals {
-  wl_registry* registry = nullptr;
   Proxy seat;
   uint32_t managerName = 0;
   const char* family = nullptr;

@@ -1,5 +1,6 @@
-// The X11 clipboard keeper's server: owns the CLIPBOARD selection from a window that is never
-// mapped and answers other clients' requests for the text.
+// The X11 clipboard keeper's server, which owns the CLIPBOARD selection from a window that is
+// never mapped and answers other clients' requests for the text; and the clipboard manager's check.
+#include "platform/forms/qt/ClipboardKeeper.h"
 #include "platform/forms/qt/ClipboardServers.h"
 
 #include <xcb/xcb.h>
