@@ -18,7 +18,7 @@ class WindowBackend;
 // the message is not empty and its last character comes after "." in character order.
 std::string ExceptionDisplayText(const std::string& message);
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, public FormHost {
  public:
   TApplication();
   ~TApplication() override;
@@ -27,8 +27,8 @@ class TApplication : public TComponent {
   // Error when the Linux window module is missing, damaged or from another build.
   bool Initialize();
   // The initialized window backend; null before Initialize and when no window can be shown.
-  WindowBackend* Backend() const { return backend_; }
-  const std::string& Title() const { return title_; }
+  WindowBackend* Backend() const override { return backend_; }
+  const std::string& Title() const override { return title_; }
   // The title names the program as a whole: the error box's caption, and on Windows the taskbar
   // button and Alt+Tab, while each form keeps its own caption.
   void SetTitle(const std::string& title);
@@ -71,7 +71,7 @@ class TApplication : public TComponent {
 
   // Runs `action`, showing any exception it throws with the default display instead of letting it
   // reach the toolkit or the system (undefined behaviour in both).
-  void Guard(const std::function<void()>& action) noexcept;
+  void Guard(const std::function<void()>& action) noexcept override;
   void ShowException(const std::exception& error) noexcept;
 
   // The error box: captioned with the title, error icon, OK button. The text's control characters

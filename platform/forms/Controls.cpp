@@ -2,7 +2,6 @@
 #include "platform/forms/Controls.h"
 
 #include "platform/base/Error.h"
-#include "platform/forms/Application.h"
 #include "platform/forms/Backend.h"
 
 #include <algorithm>
@@ -76,7 +75,12 @@ void TControl::SetOnClickName(const std::string& name) {
 }
 
 void TControl::Click() {
-  if (OnClick) Application().Guard(OnClick);
+  const TForm* form = parent_ ? parent_ : dynamic_cast<TForm*>(this);
+  if (!OnClick) return;
+  if (form)
+    form->RunHandler(OnClick);
+  else
+    OnClick();
 }
 
 void TControl::SetPeer(std::unique_ptr<WidgetPeer> peer) {
@@ -154,7 +158,7 @@ void TEdit::CopyToClipboard() {
 
 // ---- TForm
 
-TForm::TForm(TComponent* owner) : TControl(owner) {}
+TForm::TForm(TComponent* owner) : TControl(owner), host_(dynamic_cast<FormHost*>(owner)) {}
 
 TForm::~TForm() {
   // Controls go before the window that holds them.
@@ -181,7 +185,7 @@ FormPeer* TForm::Peer() const {
 
 void TForm::EnsurePeer() {
   if (TControl::Peer()) return;
-  WindowBackend* backend = Application().Backend();
+  WindowBackend* backend = host_ ? host_->Backend() : nullptr;
   if (!backend) throw Error("no window can be shown");
   auto peer = backend->CreateForm();
   peer->onClosed = [this] {
@@ -189,7 +193,14 @@ void TForm::EnsurePeer() {
   };
   SetPeer(std::move(peer));
   Peer()->SetText(Caption());
-  Peer()->SetApplicationTitle(Application().Title());
+  Peer()->SetApplicationTitle(host_->Title());
+}
+
+void TForm::RunHandler(const std::function<void()>& handler) const {
+  if (host_)
+    host_->Guard(handler);
+  else
+    handler();
 }
 
 void TForm::PublishHandler(std::string name, std::function<void()> handler) {

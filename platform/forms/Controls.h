@@ -14,6 +14,20 @@ namespace tavrel::platform {
 
 class WidgetPeer;
 class FormPeer;
+class WindowBackend;
+
+// What a form asks of the application that owns it: the window backend its native window comes
+// from, the program's title, and the guard that keeps a handler's exception from the toolkit.
+// The form's controls reach it through their form.
+class FormHost {
+ public:
+  virtual WindowBackend* Backend() const = 0;
+  virtual const std::string& Title() const = 0;
+  virtual void Guard(const std::function<void()>& action) noexcept = 0;
+
+ protected:
+  ~FormHost() = default;
+};
 
 class TForm;
 
@@ -50,7 +64,8 @@ class TControl : public TComponent {
   const std::string& OnClickName() const { return onClickName_; }
   // Binds OnClick to the form's published handler of that name; throws for an unknown one.
   void SetOnClickName(const std::string& name);
-  // Runs the click handler as the user's click does, errors going to the application.
+  // Runs the click handler as the user's click does, errors going to the form's host (without
+  // one, to the caller).
   void Click();
 
   TForm* Parent() const { return parent_; }
@@ -169,6 +184,8 @@ class TForm : public TControl {
   std::function<void()> FindHandler(std::string_view handlerName) const override;
   std::function<void()> OnClose;  // set by the application for its main form
   FormPeer* Peer() const;
+  // The application that owns the form; null for a form owned by anything else.
+  FormHost* Host() const { return host_; }
 
  protected:
   void PublishHandler(std::string name, std::function<void()> handler);
@@ -183,11 +200,14 @@ class TForm : public TControl {
  private:
   friend class TControl;
   void EnsurePeer();
+  // Runs a handler in the host's guard, or directly where there is no host.
+  void RunHandler(const std::function<void()>& handler) const;
 
   struct Field {
     std::string name;
     std::function<bool(TComponent&)> bind;
   };
+  FormHost* host_;
   std::vector<std::pair<std::string, std::function<void()>>> handlers_;
   std::vector<Field> fields_;
   std::vector<TControl*> focusOrder_;

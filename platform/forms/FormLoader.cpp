@@ -4,7 +4,6 @@
 
 #include "platform/base/Error.h"
 #include "platform/formats/Description.h"
-#include "platform/forms/Application.h"
 #include "platform/forms/Backend.h"
 
 #include <algorithm>
@@ -133,7 +132,7 @@ void TForm::LoadDescription(const std::string& text, const std::string& source) 
   Peer()->SetFocusOrder(order);
   for (const auto& [component, property] : references) Assign(*component, *property, source);
 
-  if (OnCreate) Application().Guard(OnCreate);
+  if (OnCreate) RunHandler(OnCreate);
 }
 
 }  // namespace tavrel::platform

@@ -13,6 +13,9 @@
 # - code shared by every system never includes a backend's header;
 # - a backend includes another backend of its own layer never, and one of a lower layer only when
 #   it is for the same system (win32 for Windows; linux, posix, qt and cups for Linux).
+# Inside the forms layer the framework keeps an order of its own: components, then controls and
+# forms (with their property tables and the loader) and the window backends, then the
+# application that owns the forms; nothing includes a file above its own place.
 # An include by a relative path ("../") is refused, as it would pass round these rules.
 # Usage: test_layers.sh SOURCE_DIR
 set -euo pipefail
@@ -81,6 +84,17 @@ for layer in "${layers[@]}"; do
 done
 for layer in "${layers[@]}"; do echo "$layer may include: ${allowed[$layer]}"; done
 
+# The forms framework's order: a file's place is its name's (a backend's is that of the controls),
+# an unlisted header's is the lowest.
+declare -A forms_place=([Component]=0 [Controls]=1 [ControlProperties]=1 [FormLoader]=1
+  [Application]=2)
+forms_place_of() {
+  local name="${1##*/}"
+  name="${name%.*}"
+  REPLY="${forms_place[$name]:-0}"
+  case "$1" in platform/forms/*/*) REPLY=1 ;; esac
+}
+
 sources=()
 for layer in "${layers[@]}"; do
   folder_of "$layer"
@@ -107,6 +121,15 @@ while IFS=: read -r file line header; do
   if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
     fail "$file:$line includes $header: $layer may include only ${allowed[$layer]}"
     continue
+  fi
+  if [ "$layer" = forms ] && [ "$target" = forms ]; then
+    forms_place_of "$header"
+    header_place="$REPLY"
+    forms_place_of "$file"
+    if [ "$header_place" -gt "$REPLY" ]; then
+      fail "$file:$line includes $header: the forms framework's lower files include no higher one"
+      continue
+    fi
   fi
   backend_of "$header" "$target"
   target_backend="$REPLY"
