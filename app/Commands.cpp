@@ -71,7 +71,9 @@ std::string DetailsText(const std::string& windir, const platform::VolumeDetails
   else
     text += " (windir is " + EscapeControls(windir) + ", here " +
             EscapeControls(volume.resolvedFolder) + ")\n";
-  const std::string problem = FolderProblemText(volume);
+  const std::string problem = volume.withoutMountEntry
+                                  ? "as statfs tells of the folder: no mount entry holds it"
+                                  : FolderProblemText(volume);
   text += "File system:  " +
           (volume.fileSystem.empty() ? "unknown" : EscapeControls(volume.fileSystem)) +
           (problem.empty() ? "" : " (" + problem + ")") + "\n";

@@ -4,7 +4,8 @@
 # The window (Qt Widgets) and printing (Qt print support and libcups) backends are modules the
 # program loads when it first needs them, so the command line runs without Qt. Both come from
 # the program's own folder or the install's module folder, and both carry a stamp of the
-# version and of the interface they were built against; the program refuses any other.
+# version, of the interface they were built against and of the compiler flags that must match;
+# the program refuses any other.
 include(GNUInstallDirs)
 # Private modules under the multiarch library folder, as Debian puts them: CPack would give the
 # package ldconfig scripts for anything directly in a subfolder of /usr/lib.
@@ -32,7 +33,36 @@ foreach(header IN LISTS interface_headers)
 endforeach()
 string(MD5 interface_digest "${interface_text}")
 string(SUBSTRING ${interface_digest} 0 12 interface_digest)
-set(TAVREL_MODULE_STAMP "${PROJECT_VERSION}+${interface_digest}" CACHE INTERNAL "")
+set(TAVREL_MODULE_STAMP_BASE "${PROJECT_VERSION}+${interface_digest}" CACHE INTERNAL "")
+
+# tavrel_module_stamp(VAR FLAGS): the stamp of a build whose compiler flags are FLAGS. Besides the
+# version and the interface digest it names the flags that keep a module and a program of two
+# builds from sharing one process: a sanitizer's run-time library, which must be loaded before
+# anything else, and what changes the layout of the standard library's types or of the values that
+# cross between them (checked or debug containers, another standard library, no exceptions or type
+# information, packed or short types, another ABI). Only these flags: the stamp names no folder,
+# so two builds of the same sources stay byte-identical.
+function(tavrel_module_stamp var flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(kept "")
+  foreach(flag IN LISTS flags)
+    if(flag MATCHES "^(-fsanitize=|-D_GLIBCXX_|-D_LIBCPP_|-D_FILE_OFFSET_BITS=|-D_TIME_BITS=|-stdlib=|-fno-exceptions$|-fno-rtti$|-fshort-|-fpack-struct|-fabi-version=|-mabi=)")
+      # Quotes or backslashes would end the C string the stamp becomes.
+      string(REGEX REPLACE "[^-A-Za-z0-9_=,.+]" "" flag "${flag}")
+      list(APPEND kept "${flag}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES kept)
+  list(JOIN kept " " kept)
+  set(stamp "${TAVREL_MODULE_STAMP_BASE}")
+  if(kept)
+    string(APPEND stamp " built with ${kept}")
+  endif()
+  set(${var} "${stamp}" PARENT_SCOPE)
+endfunction()
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+tavrel_module_stamp(stamp "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+set(TAVREL_MODULE_STAMP "${stamp}" CACHE INTERNAL "")
 
 # tavrel_add_module(PART SOURCE...): the module tavrel-PART.so, built as tavrel_PART_module, and
 # tavrel_PART_objects, its code as objects for test programs that link it in. Its entry point is

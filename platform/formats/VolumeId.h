@@ -41,6 +41,12 @@ std::optional<std::uint32_t> SerialFromFileSystemUuid(std::uint8_t length,
 // nor for FUSE, whose answer is the FUSE server's.
 bool FileSystemUuidGivesSerial(std::string_view fsType);
 
+// The kernel's name of the file system type `magic`, statfs's f_type, as mountinfo would show it
+// ("ext4", "vfat", "tmpfs"...), for a folder no mount entry holds (in a chroot, say), so that the
+// rules below apply to it as to a mounted volume. ext2, ext3 and ext4 share one number and one
+// rule, and are named "ext4"; a number this program does not know is named "statfs type 0x…".
+std::string FileSystemTypeFromMagic(std::uint64_t magic);
+
 // What the file system driver itself can tell about a mounted volume, without its device.
 enum class DriverQuery {
   kNone,         // nothing stable: ask the device

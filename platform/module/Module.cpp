@@ -50,11 +50,15 @@ std::optional<std::string> ModuleRefusal(std::uint32_t interfaceVersion, const c
   if (interfaceVersion != kModuleInterfaceVersion)
     return "it was built for interface version " + std::to_string(interfaceVersion) +
            ", this program needs version " + std::to_string(kModuleInterfaceVersion);
-  if (!stamp || ownStamp != stamp)
-    return "it belongs to another build of the program (" +
-           std::string(stamp ? stamp : "no stamp") + ", this program is " + ownStamp + ")";
+  if (auto refusal = StampRefusal(stamp, ownStamp)) return refusal;
   if (!hasBackend) return std::string("it provides nothing");
   return std::nullopt;
+}
+
+std::optional<std::string> StampRefusal(const char* stamp, const std::string& ownStamp) {
+  if (stamp && ownStamp == stamp) return std::nullopt;
+  return "it belongs to another build of the program (" + std::string(stamp ? stamp : "no stamp") +
+         ", this program is " + ownStamp + ")";
 }
 
 std::optional<std::string> OwnershipRefusal(const std::string& path, const PathOwnership& facts,

@@ -33,6 +33,10 @@ std::optional<std::string> OwnershipRefusal(const std::string& path, const PathO
 std::optional<std::string> ModuleRefusal(std::uint32_t interfaceVersion, const char* stamp,
                                          bool hasBackend, const std::string& ownStamp);
 
+// Why a module whose stamp is `stamp` (null: it carries none) is refused, or nothing when it is
+// `ownStamp`; the stamp is read both from the module's file and from its entry point's answer.
+std::optional<std::string> StampRefusal(const char* stamp, const std::string& ownStamp);
+
 // "the window module PATH cannot be loaded: REASON".
 std::string ModuleErrorText(const std::string& kind, const std::string& path,
                             const std::string& reason);

@@ -23,10 +23,24 @@ struct ModuleInfo {
 
 }  // namespace tavrel::platform
 
+// The ELF section of a module file that holds its stamp, a C string. The program reads it from
+// the file before loading the module: a module of a build with other compiler flags may not
+// survive being loaded (a sanitizer's run-time library ends the process when it is not the first
+// library loaded), so its entry point's answer would come too late.
+#define TAVREL_MODULE_STAMP_SECTION ".tavrel.stamp"
+
+// Writes STAMP into the module file's stamp section. Nothing refers to it: `used` keeps the
+// compiler and `retain` the linker from dropping it.
+#define TAVREL_MODULE_FILE_STAMP(STAMP) \
+  [[gnu::used, gnu::retain,             \
+    gnu::section(TAVREL_MODULE_STAMP_SECTION)]] static const char kTavrelModuleFileStamp[] = STAMP
+
 // Defines a module's one exported function, ENTRY: its answer, of type INFO, holds this build's
 // interface version and stamp (TAVREL_MODULE_STAMP, which the build sets for a module's code) and
-// a BACKEND_CLASS object, made on the first call, as the backend.
+// a BACKEND_CLASS object, made on the first call, as the backend. The stamp is also written into
+// the file's stamp section.
 #define TAVREL_MODULE_ENTRY(ENTRY, INFO, BACKEND_CLASS)                                      \
+  TAVREL_MODULE_FILE_STAMP(TAVREL_MODULE_STAMP);                                             \
   extern "C" __attribute__((visibility("default"))) const INFO* ENTRY() {                    \
     static BACKEND_CLASS backend;                                                            \
     static const INFO info{::tavrel::platform::kModuleInterfaceVersion, TAVREL_MODULE_STAMP, \

@@ -36,6 +36,9 @@ struct VolumeDetails {
   // Linux: the folder queried as an absolute path, when the one given was relative (and so
   // depends on the current folder); "" otherwise.
   std::string resolvedFolder;
+  // Linux: no mount entry holds the folder (in a chroot, say), so `volume` is the folder itself
+  // and `fileSystem` what statfs says of it.
+  bool withoutMountEntry = false;
 };
 VolumeDetails DescribeVolume(const std::string& root);
 

@@ -2,12 +2,14 @@
 # The Linux program's modules from outside: the command-line options load neither Qt nor CUPS
 # nor X, the window loads its module from the program's own folder only, and a missing, damaged
 # or stale module is refused with a message naming it.
-# Usage: test_modules.sh PROGRAM STALE_INTERFACE_MODULE STALE_STAMP_MODULE
+# Usage: test_modules.sh PROGRAM STALE_INTERFACE_MODULE STALE_STAMP_MODULE OTHER_FLAGS_MODULE
+# OTHER_FLAGS_MODULE is a module of the other Linux build: with the sanitizers when PROGRAM has
+# none, without them when it has.
 # The window module is taken from beside PROGRAM; TAVREL_MODULE_DIR names the install's module
 # folder under the prefix (default lib/tavrel). No display is needed: DISPLAY names one that
 # does not exist, so a window module that loads finds no display and the code is printed.
 set -uo pipefail
-program="$1" stale_interface="$2" stale_stamp="$3"
+program="$1" stale_interface="$2" stale_stamp="$3" other_flags="$4"
 build_dir="$(dirname "$program")"
 module_dir="${TAVREL_MODULE_DIR:-lib/tavrel}"
 source "$(dirname "$0")/../support/checks.sh"
@@ -112,9 +114,23 @@ expect_refused "module that is a folder" "$tmp/dir" "it is missing"
 install_copy "$tmp/stale-interface" "$stale_interface"
 expect_refused "module of another interface" "$tmp/stale-interface" \
   "it was built for interface version [0-9]+, this program needs version [0-9]+"
+# One whose file carries another stamp never runs: a module of a build with other compiler flags
+# can end the process while it loads (a sanitizer's run-time library does, loaded after others),
+# before its answer could be read. (Checked against a loader that read the stamp only from the
+# answer, and a stamp without the flags: the plain program died with the sanitizer's message.)
+stale_mark="$tmp/stale-mark"
 install_copy "$tmp/stale-stamp" "$stale_stamp"
-expect_refused "module of another build" "$tmp/stale-stamp" \
-  "it belongs to another build of the program \(.+, this program is .+\)"
+install_copy "$tmp/other-flags" "$other_flags"
+for stale in "module of another build|$tmp/stale-stamp|.+, this program is .+" \
+  "module built with other compiler flags|$tmp/other-flags|.+ built with .+, this program is .+|.+, this program is .+ built with .+"; do
+  IFS='|' read -r label dir stamps <<<"$stale"
+  expect_refused "$label" "$dir" "it belongs to another build of the program \(($stamps)\)" \
+    TAVREL_MODULE_MARK="$stale_mark"
+  if [ -e "$stale_mark" ]; then
+    fail "$label: the refused module ran"
+    rm -f "$stale_mark"
+  fi
+done
 
 # The install's module folder, relative to the program's: bin/../$module_dir.
 mkdir -p "$tmp/prefix/$module_dir"

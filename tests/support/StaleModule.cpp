@@ -1,6 +1,7 @@
 // A window module from another build, for the loader's tests: its interface version
-// (STALE_INTERFACE_STEP) or its stamp (STALE_STAMP) is not the program's. Loading it leaves a
-// line in the file that TAVREL_MODULE_MARK names, so a test can tell it was loaded at all.
+// (STALE_INTERFACE_STEP) or its stamp (STALE_STAMP, in its file and in its answer) is not the
+// program's. Loading it leaves a line in the file that TAVREL_MODULE_MARK names, so a test can
+// tell it was loaded at all.
 #include "platform/forms/Backend.h"
 
 #include <cstdio>
@@ -21,6 +22,8 @@ bool Mark() {
 [[maybe_unused]] const bool gMarked = Mark();
 
 }  // namespace
+
+TAVREL_MODULE_FILE_STAMP(STALE_STAMP);
 
 extern "C" const tavrel::platform::WindowModuleInfo* tavrel_window_module() {
   static const tavrel::platform::WindowModuleInfo info{

@@ -117,6 +117,17 @@ TEST(CommandLine, DetailsExplainTheSource) {
        "/root/WINDOWS",
        {"File system:  unknown (permission denied"},
        {}},
+      // No mount entry holds the folder (a chroot): its file system is as statfs tells of it.
+      {[] {
+         auto volume = Volume("/", "ext4", 0x12345678, "the file system ID statfs reports");
+         volume.withoutMountEntry = true;
+         return volume;
+       }(),
+       "",
+       {"Volume:       / (windir is not set)\n",
+        "File system:  ext4 (as statfs tells of the folder: no mount entry holds it)\n",
+        "Machine code: 123478"},
+       {"no mounted volume"}},
       // A relative windir: the folder it names here, and a note that it depends on where.
       {Volume("/", "ext4", 0x12345678, "statfs", FolderProblem::kNone, "/home/user/WINDOWS"),
        "WINDOWS",

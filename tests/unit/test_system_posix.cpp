@@ -56,7 +56,8 @@ TEST(LinuxSystem, FilesWithoutVersionBlock) {
 
 // Names and arguments in the locale's character set become the program's UTF-8; what does not
 // convert becomes U+FFFD, one for each byte, and the rest is still read. UTF-8 and ASCII locales
-// keep UTF-8 as it is. Text that converted goes back to the same bytes for the console. (Seen
+// keep UTF-8 as it is; other sets are read as themselves even where their bytes also happen to
+// be valid UTF-8. Text that converted goes back to the same bytes for the console. (Seen
 // failing against the reading as UTF-8 that came before: U+FFFD for the EUC-JP bytes.)
 TEST(LinuxCharset, TextFromTheLocalesCharacterSet) {
   const std::string nihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
@@ -72,9 +73,11 @@ TEST(LinuxCharset, TextFromTheLocalesCharacterSet) {
       {"EUC-JP", "a\xFF\xC6\xFC", "a" + replacement + "\xE6\x97\xA5", false},
       {"EUC-JP", "\xC6\xFC\xC6", "\xE6\x97\xA5" + replacement, false},  // cut at the end
       {"EUC-JP", "x\x1B[2J", "x\x1B[2J", true},  // controls pass, to be escaped where shown
+      {"EUC-JP", "/mnt/\xC3\xB1", "/mnt/\xE5\x8D\x98", true},  // also UTF-8's bytes, still EUC-JP
       {"GB18030", "\xD6\xD0\xCE\xC4\xA2\xE3", "\xE4\xB8\xAD\xE6\x96\x87\xE2\x82\xAC", true},
       {"GB18030", "\x94\x39\xFC\x36", "\xF0\x9F\x98\x80", true},  // four bytes, past U+FFFF
       {"ISO-8859-1", "A\xF1o", "A\xC3\xB1o", true},
+      {"ISO-8859-1", "A\xC3\xB1o", "A\xC3\x83\xC2\xB1o", true},  // also UTF-8's bytes, still 8-bit
       {"UTF-8", "Disco A\xC3\xB1o", "Disco A\xC3\xB1o", true},
       {"UTF-8", "bad \xFF", "bad " + replacement, false},
       {"ANSI_X3.4-1968", "se\xC3\xB1or", "se\xC3\xB1or", false},

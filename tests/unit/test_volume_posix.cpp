@@ -11,6 +11,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -369,14 +371,16 @@ std::optional<std::uint32_t> SerialAsNobody(const std::string& path) {
   return AsNobody([&] { return VolumeSerial(path); });
 }
 
-// Loop-mounts an image read-only for one scope.
+// Loop-mounts an image, read-only unless `options` says otherwise, for one scope.
 class LoopMount {
  public:
-  LoopMount(const std::string& image, const std::string& mountPoint, const std::string& type)
+  LoopMount(const std::string& image, const std::string& mountPoint, const std::string& type,
+            const std::string& options = "loop,ro")
       : mountPoint_(mountPoint) {
     fs::create_directories(mountPoint);
-    const auto result = RunShell(
-        "mount -t " + type + " -o loop,ro '" + image + "' '" + mountPoint + "'", image + ".mount");
+    const auto result =
+        RunShell("mount -t " + type + " -o " + options + " '" + image + "' '" + mountPoint + "'",
+                 image + ".mount");
     mounted_ = result.status == 0;
     output_ = result.output;
   }
@@ -477,6 +481,90 @@ TEST_F(VolumeImage, BtrfsSubvolumeHasTheFileSystemSerial) {
     EXPECT_EQ(SerialAsNobody(path), std::optional<std::uint32_t>(0x0A0A0808u));
   }
   RunShell("umount '" + subvolume + "'", image + ".umount-subvolume");
+}
+
+// What --details prints for the folder "/" in a child process whose root is `jail` (chroot), in a
+// mount namespace of its own, with proc mounted at the jail's /proc when `withProc`; nothing when
+// the child could not get there.
+std::optional<std::string> DetailsInChroot(const std::string& jail, bool withProc) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    // The namespace, and the proc mount in it, end with the child.
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        (withProc && ::mount("proc", (jail + "/proc").c_str(), "proc", 0, nullptr) != 0) ||
+        ::chroot(jail.c_str()) != 0 || ::chdir("/") != 0)
+      ::_exit(2);
+    const std::string text = DetailsText("", DescribeVolume("/"));
+    const bool written =
+        ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(written ? 0 : 3);
+  }
+  ::close(pipeEnds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; child > 0 && (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  if (child <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+// In a chroot the mount table shows no mount above the new root, or cannot be read at all when
+// the chroot has no /proc: the folder's file system, as statfs tells of the folder itself, gives
+// the serial by the rules of a mounted one. (Seen failing before: 000000, "no mounted volume
+// holds the folder".)
+TEST_F(VolumeImage, ChrootWithoutMountEntryReadsTheFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting images and chroot need root";
+  struct Case {
+    const ImageCase& image;
+    const char* fileSystem;  // as statfs names it
+  };
+  const Case cases[] = {{kImageCases[1], "vfat"},
+                        {kImageCases[5], "ext4"},
+                        {kImageCases[6], "ext4"},  // ext2: statfs cannot tell it from ext4
+                        {kImageCases[7], "btrfs"},
+                        {kImageCases[8], "xfs"}};
+  int mountedCount = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image.name);
+    const std::string image = PathOf(std::string("chroot-") + std::to_string(&c - cases));
+    ASSERT_NO_FATAL_FAILURE(Make(image, c.image.make));
+    const std::string mountPoint = image + ".mnt";
+    const LoopMount mount(image, mountPoint, c.image.mountType, "loop");
+    if (!mount.mounted()) {
+      std::printf("[   NOTE   ] %s not mounted here: %s", c.image.name, mount.output().c_str());
+      continue;
+    }
+    ++mountedCount;
+    // XFS tells its UUID without its device only through FS_IOC_GETFSUUID.
+    if (std::string_view(c.image.mountType) == "xfs" &&
+        !FileSystemUuidSerial(mountPoint, mountPoint)) {
+      std::printf("[   NOTE   ] this kernel tells no UUID of %s (FS_IOC_GETFSUUID)\n",
+                  c.image.name);
+      continue;
+    }
+    for (const bool withProc : {false, true}) {
+      SCOPED_TRACE(withProc ? "a mount table without the root" : "no /proc");
+      const std::string jail = mountPoint + "/jail" + (withProc ? "-proc" : "");
+      fs::create_directories(withProc ? jail + "/proc" : jail);
+      const auto text = DetailsInChroot(jail, withProc);
+      ASSERT_TRUE(text) << "the child could not chroot to " << jail;
+      for (const std::string& line :
+           {std::string("Volume:       / (windir is not set)\n"),
+            "File system:  " + std::string(c.fileSystem) +
+                " (as statfs tells of the folder: no mount entry holds it)\n",
+            "Serial:       " + SerialText(c.image.serial) + "\n",
+            "Machine code: " + FingerprintFromSerial(c.image.serial) + " "})
+        EXPECT_NE(text->find(line), std::string::npos) << line << "not in\n" << *text;
+    }
+  }
+  if (mountedCount == 0) GTEST_SKIP() << "this kernel mounts none of the file systems";
 }
 
 }  // namespace

@@ -56,14 +56,39 @@ std::optional<std::string> TrustFault(const std::string& path, std::string& reso
   }
 }
 
-// What ModuleImageFault finds in the file at `path`.
+// The stamp in the stamp section of the module file `fd`, up to its first null byte; absent when
+// the file has no such section or it cannot be read.
+std::optional<std::string> FileStamp(const UniqueFd& fd, std::uint64_t fileSize) {
+  const ReadAt read = [&](std::uint64_t offset, std::size_t size, void* out) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+        ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+      return false;
+    const ReadResult bytes = ReadAll(fd, size);
+    if (bytes.error || bytes.bytes.size() != size) return false;
+    std::memcpy(out, bytes.bytes.data(), size);
+    return true;
+  };
+  const auto section = FindElfSection(read, fileSize, TAVREL_MODULE_STAMP_SECTION);
+  // A stamp is a version, a digest and a few compiler flags; more is no stamp of this program.
+  constexpr std::uint64_t kMaxStampSize = 1024;
+  if (!section || section->size > kMaxStampSize) return std::nullopt;
+  std::string stamp(static_cast<std::size_t>(section->size), '\0');
+  if (!read(section->offset, stamp.size(), stamp.data())) return std::nullopt;
+  return stamp.substr(0, stamp.find('\0'));
+}
+
+// What ModuleImageFault finds in the file at `path`, then whether the stamp written in it is this
+// program's, read before the module is loaded.
 std::optional<std::string> FileFault(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
   if (!fd || ::fstat(fd.get(), &status) != 0) return std::string(std::strerror(errno));
+  const auto fileSize = static_cast<std::uint64_t>(status.st_size);
   const ReadResult head = ReadAll(fd, kModuleHeadSize);
   if (head.error) return std::string(std::strerror(head.error));
-  return ModuleImageFault(head.bytes, static_cast<std::uint64_t>(status.st_size));
+  if (auto fault = ModuleImageFault(head.bytes, fileSize)) return fault;
+  const auto stamp = FileStamp(fd, fileSize);
+  return StampRefusal(stamp ? stamp->c_str() : nullptr, kOwnStamp);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/os/System.h"
 
 #include "platform/formats/Mounts.h"
+#include "platform/formats/VolumeId.h"
 #include "platform/os/linux/UniqueFd.h"
 #include "platform/os/linux/VolumeSource.h"
 
@@ -55,10 +56,19 @@ VolumeDetails DescribeVolume(const std::string& root) {
     return details;
   }
   // Matched by path, not by st_dev: a btrfs subvolume's st_dev belongs to no block device.
-  const auto mount = MountHolding(ParseMountInfo(ReadMountInfo()), path);
+  auto mount = MountHolding(ParseMountInfo(ReadMountInfo()), path);
   if (!mount) {
-    details.problem = FolderProblem::kNoMount;
-    return details;
+    // A chroot's table lists no mount above its root (or there is no /proc to read it from):
+    // the folder's file system is then what statfs says of the folder itself, read by the same
+    // rules, with the folder standing in for its mount point.
+    const auto folder = FileSystemOfFolder(path);
+    if (!folder) {
+      details.problem = FolderProblem::kNoMount;
+      return details;
+    }
+    mount =
+        MountEntry{folder->major, folder->minor, path, FileSystemTypeFromMagic(folder->magic), {}};
+    details.withoutMountEntry = true;
   }
   const VolumeReading reading = ReadMountedVolume(*mount, path);
   details.volume = TextFromSystem(mount->mountPoint);

@@ -174,6 +174,17 @@ std::optional<std::uint32_t> FileSystemUuidSerial(const std::string& path,
   return SerialFromFileSystemUuid(answer.len, bytes);
 }
 
+std::optional<FolderFileSystem> FileSystemOfFolder(const std::string& path) {
+  struct statfs fileSystem {};
+  struct stat status {};
+  if (::statfs(path.c_str(), &fileSystem) != 0 || ::stat(path.c_str(), &status) != 0)
+    return std::nullopt;
+  // f_type is a signed word: a 32-bit one would stretch numbers with the top bit set (CIFS's).
+  const auto magic =
+      static_cast<std::make_unsigned_t<decltype(fileSystem.f_type)>>(fileSystem.f_type);
+  return FolderFileSystem{magic, major(status.st_dev), minor(status.st_dev)};
+}
+
 std::uint32_t SerialOfVolumeSource(const std::string& deviceOrImage) {
   // Look before opening: opening a tape or a terminal can have effects of its own.
   struct stat info {};

@@ -28,6 +28,15 @@ std::string VolumeIdFromLinks(const std::string& linkDir, dev_t device);
 std::optional<std::uint32_t> FileSystemUuidSerial(const std::string& path,
                                                   const std::string& mountPoint);
 
+// What statfs and stat tell of the file system holding `path`: its type number (f_type) and the
+// device number its files report (st_dev); nothing when either cannot be asked.
+struct FolderFileSystem {
+  std::uint64_t magic = 0;
+  unsigned major = 0;
+  unsigned minor = 0;
+};
+std::optional<FolderFileSystem> FileSystemOfFolder(const std::string& path);
+
 // The serial of the mounted volume `mount`, which holds the file or directory `path`.
 // Asks, in this order, what needs no privilege: the file system driver's own query, then the
 // file system's UUID (FS_IOC_GETFSUUID), then udev's links to the mount's block device, and only
