@@ -1,6 +1,7 @@
 // The form framework's Qt 6 Widgets backend: the Linux program's window module.
 #include "platform/forms/Backend.h"
 #include "platform/forms/qt/ClipboardKeeper.h"
+#include "platform/forms/qt/QtStart.h"
 #include "platform/module/ModuleInfo.h"
 #include "platform/module/qt/QtText.h"
 #include "platform/os/linux/Display.h"
@@ -10,22 +11,35 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QColor>
 #include <QDesktopServices>
 #include <QFocusEvent>
+#include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPixmap>
+#include <QPoint>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QScreen>
+#include <QSize>
+#include <QString>
 #include <QUrl>
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The window icon's pictures (kIconPictures), made by IconPixels at build time.
 #include "IconPixels.inc"
@@ -353,7 +367,7 @@ class QtWindowBackend final : public WindowBackend {
     static char* argv[] = {name, platformOption, platformArgument.data(), nullptr};
     static int argc = 1;
     argc = platformArgument.empty() ? 1 : 3;
-    application_ = std::make_unique<QApplication>(argc, argv);
+    application_ = StartQApplication(argc, argv, platformArgument);
     // The desktop names the program after these rather than after the window's caption: X11's
     // WM_CLASS is "tavrel" (the program's name above) and "Tavrel", and the Wayland application
     // id is the desktop entry's name. No display name is set: Qt would append it to every

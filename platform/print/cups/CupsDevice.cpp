@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPoint>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QString>
