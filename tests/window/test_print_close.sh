@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # (Linux) Closing the window while "Print" waits for the print server, by the window's close
 # button and by Salir: the wait ends at once, well before its ten seconds, the program ends with
-# status 0 and no error box, and no job reaches the queue. The program reaches the CUPS harness's
-# scheduler through a gate (tests/support/print-server-stub.py) that lets its first check through
-# and holds the requests after it.
+# status 0 (an error box would hold it open), and no job reaches the queue. The program reaches
+# the CUPS harness's scheduler through a gate (tests/support/print-server-stub.py) that lets its
+# first check through and holds the requests after it.
 # Usage: test_print_close.sh PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
-source "$(dirname "$0")/error_box.sh"
 program="$1"
 probe="$(dirname "$0")/x11_probe.py"
 
