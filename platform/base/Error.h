@@ -19,6 +19,13 @@ class Error : public std::exception {
   std::string message_;
 };
 
+// An action the user called off while it waited (the window was closed): the handler ends where
+// it is, and there is nothing to report.
+class Cancelled : public Error {
+ public:
+  Cancelled() : Error("Cancelled by the user") {}
+};
+
 // A name or value handed to the framework that it cannot take: an unknown property, colour or
 // handler, or a value of the wrong kind.
 class InvalidArgument : public Error {

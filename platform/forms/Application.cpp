@@ -1,6 +1,7 @@
 // The application object.
 #include "platform/forms/Application.h"
 
+#include "platform/base/Error.h"
 #include "platform/base/Text.h"
 #include "platform/formats/Description.h"
 #include "platform/forms/Backend.h"
@@ -82,6 +83,8 @@ void TApplication::Run() {
 void TApplication::Guard(const std::function<void()>& action) noexcept {
   try {
     action();
+  } catch (const Cancelled&) {
+    // The user ended it: no message.
   } catch (const std::exception& error) {
     ShowException(error);
   } catch (...) {

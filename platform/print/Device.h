@@ -34,7 +34,8 @@ struct StartAnswer {
     kNoDefaultPrinter,
     kRefused,
     kServerUnreachable,  // no connection to the print server: refused, no such name, no route
-    kServerSilent,       // the server took the connection but gave no answer in time
+    kServerSilent,       // the server took the connection but gave no whole answer in time
+    kServerGarbled,      // what came back cannot be a print server's answer
   };
   Outcome outcome = Outcome::kStarted;
   std::string printer;  // the default printer's name (UTF-8), unless there is none
@@ -46,6 +47,10 @@ struct StartAnswer {
 struct EndAnswer {
   bool taken = true;
   std::string reason;  // when not taken: the system's reason, or empty when it gives none
+  // When not taken because the print server gave no whole answer in time: kServerSilent, with
+  // the server; kStarted otherwise.
+  StartAnswer::Outcome server = StartAnswer::Outcome::kStarted;
+  Server where;
 };
 
 // One job at a time; the printer object keeps the job state and calls these only in order:
@@ -56,7 +61,8 @@ class Device {
   virtual ~Device() = default;
   // Starts a job with an empty document name and its one page on the printer that is the
   // system's default now, with `face` at 8 points at the printer's resolution. Anything but
-  // kStarted leaves nothing queued. A server that does not answer is given a bounded wait.
+  // kStarted leaves nothing queued. The talk with the print server has one deadline, and so has
+  // End's. Raises Cancelled when the user closed the window meanwhile.
   virtual StartAnswer Start(const std::string& face) = 0;
   // The face (UTF-8) of the text drawn after it, during a job.
   virtual void SetFont(const std::string& face) = 0;
@@ -64,7 +70,7 @@ class Device {
   // the printable area.
   // (Not DrawText: <windows.h> makes that name a macro.)
   virtual void DrawString(int x, int y, const std::string& text) = 0;
-  // Ends the page and the job and hands the job to the printer.
+  // Ends the page and the job and hands the job to the printer whole, or nothing of it.
   virtual EndAnswer End() = 0;
   // Discards the open job, if any; nothing of it is printed.
   virtual void Abort() noexcept = 0;

@@ -34,6 +34,21 @@ std::string ServerText(const print::Server& server) {
   return (bareIpv6 ? "[" + server.host + "]" : server.host) + ":" + std::to_string(server.port);
 }
 
+// The message for a print server that failed the job: kServerUnreachable, kServerSilent or
+// kServerGarbled.
+std::string ServerMessage(print::StartAnswer::Outcome outcome, const print::Server& server) {
+  using Outcome = print::StartAnswer::Outcome;
+  const std::string subject = "The print server " + ServerText(server);
+  switch (outcome) {
+    case Outcome::kServerUnreachable:
+      return subject + " cannot be reached";
+    case Outcome::kServerGarbled:
+      return subject + " answers with something that is not a print server";
+    default:
+      return subject + " does not answer";
+  }
+}
+
 }  // namespace
 
 Printer::Printer() : Printer(print::SystemDevice()) {}
@@ -69,9 +84,9 @@ void Printer::BeginDoc() {
     case print::StartAnswer::Outcome::kRefused:
       throw Error("The printer " + Quoted(answer.printer) + " " + answer.reason);
     case print::StartAnswer::Outcome::kServerUnreachable:
-      throw Error("The print server " + ServerText(answer.server) + " cannot be reached");
     case print::StartAnswer::Outcome::kServerSilent:
-      throw Error("The print server " + ServerText(answer.server) + " does not answer");
+    case print::StartAnswer::Outcome::kServerGarbled:
+      throw Error(ServerMessage(answer.outcome, answer.server));
     case print::StartAnswer::Outcome::kStarted:
       break;
   }
@@ -105,6 +120,11 @@ void Printer::EndDoc() {
     answer = device_->End();
   } catch (const print::DeviceError& error) {
     Fail(error);
+  }
+  if (!answer.taken && answer.server != print::StartAnswer::Outcome::kStarted) {
+    device_->Abort();
+    printing_ = false;
+    throw Error(ServerMessage(answer.server, answer.where));
   }
   if (!answer.taken) {
     Fail({print::DeviceError::Subject::kPrinter,

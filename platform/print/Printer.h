@@ -30,8 +30,10 @@ class Printer {
 
   // Starts a job with an empty document name and its one page. Raises Error with
   // kNoDefaultPrinter when there is no default printer, and Error when the print server cannot
-  // be reached or does not answer (naming the server), when the printer refuses the job (naming
-  // the printer) or when a job is already open; nothing is queued then. A paused or
+  // be reached, does not answer in time or answers with something that is not a print server
+  // (naming the server), when the printer refuses the job (naming the printer) or when a job is
+  // already open; nothing is queued then. Cancelled (no message) when the user closed the window
+  // while the job waited for the server. A paused or
   // stopped printer whose queue still accepts jobs takes the job, which waits in the queue until
   // the printer is resumed.
   void BeginDoc();
@@ -41,7 +43,8 @@ class Printer {
   // Draws UTF-8 text with its top-left corner at (x, y): device pixels from the top-left corner
   // of the printable area.
   void PrintText(int x, int y, const std::string& text);
-  // Ends the page and the job and hands the job to the printer; Error when it was not taken.
+  // Ends the page and the job and hands the job to the printer; Error when it was not taken,
+  // the print server's message when the server gave no answer in time, Cancelled as BeginDoc.
   void EndDoc();
   // Discards the open job, if any; nothing of it is printed.
   void Abort();

@@ -11,8 +11,11 @@
 #                         when the job ends, no job
 #   stopped_queue_waits   a stopped queue takes the whole job, which prints once restarted
 #   servers               a print server that cannot be reached (closed port, by CUPS_SERVER and by
-#                         client.conf; missing socket; unknown name) or does not answer: the
-#                         exact message naming the server, in bounded time, no job
+#                         client.conf; missing socket; unknown name), does not answer (silent,
+#                         slow in its status or its headers, or silent once the program's first
+#                         request is answered) or answers with something else
+#                         (random bytes, not HTTP, a web page): the exact message naming the
+#                         server, within 15 s, no job
 # Needs the harness's cupsd running (TAVREL_CUPS_DIR) and pdftotext/pdfinfo.
 set -euo pipefail
 
@@ -265,27 +268,50 @@ case "$case_name" in
     closed="$("$stub" free-port)"
     mkdir "$work/conf"
     echo "ServerName 127.0.0.1:$closed" >"$work/conf/client.conf"
-    "$stub" silent >"$work/silent.port" &
-    silent_pid=$!
-    trap 'kill "$silent_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-    wait_until 60 test -s "$work/silent.port" || die "the silent server did not start"
-    silent="$(cat "$work/silent.port")"
+    # One stand-in server for each behaviour; its port is ${port[behaviour]}.
+    declare -A port=()
+    stub_pids=()
+    trap 'kill "${stub_pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+    for behaviour in silent slow slow-headers noise banner web-page; do
+      "$stub" "$behaviour" >"$work/$behaviour.port" &
+      stub_pids+=($!)
+      wait_until 60 test -s "$work/$behaviour.port" || die "the $behaviour server did not start"
+      port[$behaviour]="$(cat "$work/$behaviour.port")"
+    done
+    # A server that answers the first connection, the program's check, and then holds every
+    # request: the scheduler behind a gate that stays shut.
+    touch "$work/hold"
+    "$stub" gate "$CUPS_SERVER" "$work/hold" 1 >"$work/gate.port" &
+    stub_pids+=($!)
+    wait_until 60 test -s "$work/gate.port" || die "the gate did not start"
+    port[gate]="$(head -n 1 "$work/gate.port")"
     # What the print server is set to (CUPS_SERVER, or a client.conf in CUPS_SERVERROOT), then
-    # the message.
+    # the message. Each comes within the documented ten seconds, with a margin for a busy
+    # machine: a server that answers slowly is given no more time than a silent one.
+    bound=15
     while IFS='|' read -r server_env want; do
       read -ra probe_env <<<"$server_env"
       echo "server: $server_env"
+      started=$SECONDS
       run_probe
+      took=$((SECONDS - started))
       expect_probe_error "$want" "$want"
+      [ "$took" -le "$bound" ] || die "the message came after $took s, not within $bound s"
     done <<TABLE
 CUPS_SERVER=127.0.0.1:$closed|The print server 127.0.0.1:$closed cannot be reached
 -u CUPS_SERVER CUPS_SERVERROOT=$work/conf|The print server 127.0.0.1:$closed cannot be reached
 CUPS_SERVER=$work/none/cups.sock|The print server $work/none/cups.sock cannot be reached
 CUPS_SERVER=tavrel-print.invalid|The print server tavrel-print.invalid:631 cannot be reached
-CUPS_SERVER=127.0.0.1:$silent|The print server 127.0.0.1:$silent does not answer
+CUPS_SERVER=127.0.0.1:${port[silent]}|The print server 127.0.0.1:${port[silent]} does not answer
+CUPS_SERVER=127.0.0.1:${port[slow]}|The print server 127.0.0.1:${port[slow]} does not answer
+CUPS_SERVER=127.0.0.1:${port[slow-headers]}|The print server 127.0.0.1:${port[slow-headers]} does not answer
+CUPS_SERVER=127.0.0.1:${port[gate]}|The print server 127.0.0.1:${port[gate]} does not answer
+CUPS_SERVER=127.0.0.1:${port[noise]}|The print server 127.0.0.1:${port[noise]} answers with something that is not a print server
+CUPS_SERVER=127.0.0.1:${port[banner]}|The print server 127.0.0.1:${port[banner]} answers with something that is not a print server
+CUPS_SERVER=127.0.0.1:${port[web-page]}|The print server 127.0.0.1:${port[web-page]} answers with something that is not a print server
 TABLE
     probe_env=()
-    kill "$silent_pid"
+    kill "${stub_pids[@]}"
     expect_nothing_queued
     ;;
   *)

@@ -11,8 +11,8 @@
 #       the default queue sends to a printer that takes the connection and never reads, or never
 #       even accepts it: the print probe still returns within a bound, its job waiting in the queue
 #   silent_server PROBE-COMMAND...
-#       (Linux) the print server itself takes the connection and never answers: printing gives
-#       up within a bound and says why
+#       (Linux) the print server itself takes the connection and never answers, or answers one
+#       byte a second: printing gives up within 15 s and says the server does not answer
 set -euo pipefail
 case_name="$1"
 shift
@@ -202,21 +202,35 @@ cmd_hung_printer() {
 cmd_silent_server() {
   local probe=("$@")
   work="$(mktemp -d)"
-  listener_pid=""
+  stub_pid=""
   probe_pid=""
-  trap '[ -z "$probe_pid" ] || kill "$probe_pid" 2>/dev/null; [ -z "$listener_pid" ] || kill "$listener_pid" 2>/dev/null; rm -rf "$work"' EXIT
-  check_case=silent_server
-  start_listener accept
-  CUPS_SERVER="127.0.0.1:$(cat "$work/port")" "${probe[@]}" >"$work/probe.out" 2>&1 &
-  probe_pid=$!
-  wait_until 60 probe_ended || die "printing froze: the probe had not returned after 60 s"
-  local status=0
-  wait "$probe_pid" || status=$?
-  probe_pid=""
-  [ "$status" -ne 0 ] || die "the probe reported success: $(cat "$work/probe.out")"
-  grep -q "does not answer" "$work/probe.out" ||
-    die "the message does not say the server does not answer: $(cat "$work/probe.out")"
-  echo "PASS: $(head -n 1 "$work/probe.out")"
+  trap '[ -z "$probe_pid" ] || kill "$probe_pid" 2>/dev/null; [ -z "$stub_pid" ] || kill "$stub_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  local behaviour status port started bound=15
+  # The documented ten seconds, with a margin for a busy machine; a server that trickles its
+  # answer in is given no more time than one that says nothing.
+  for behaviour in silent slow; do
+    check_case="$behaviour"
+    "$tests_dir/support/print-server-stub.py" "$behaviour" >"$work/port" &
+    stub_pid=$!
+    wait_until 30 test -s "$work/port" || die "the $behaviour server did not start"
+    port="$(cat "$work/port")"
+    started=$SECONDS
+    CUPS_SERVER="127.0.0.1:$port" "${probe[@]}" >"$work/probe.out" 2>&1 &
+    probe_pid=$!
+    wait_until "$bound" probe_ended ||
+      die "printing had not given up after $bound s ($((SECONDS - started)) s)"
+    status=0
+    wait "$probe_pid" || status=$?
+    probe_pid=""
+    [ "$status" -ne 0 ] || die "the probe reported success: $(cat "$work/probe.out")"
+    grep -q "^The print server 127.0.0.1:$port does not answer$" "$work/probe.out" ||
+      die "the message does not say the server does not answer: $(cat "$work/probe.out")"
+    echo "ok   $behaviour after $((SECONDS - started)) s: $(grep "^The print server" "$work/probe.out")"
+    kill "$stub_pid"
+    stub_pid=""
+    rm "$work/port"
+  done
+  echo "PASS"
 }
 
 probe_ended() { ! kill -0 "$probe_pid" 2>/dev/null; }

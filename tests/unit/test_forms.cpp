@@ -1,12 +1,16 @@
 // Tests of the component and form framework on the null window backend: loading, focus order,
 // error text.
+#include "platform/base/Error.h"
 #include "platform/formats/Description.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/null/NullBackend.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace tavrel::platform {
 namespace {
@@ -65,6 +69,27 @@ constexpr char kGoodForm[] =
     "  TabOrder = 0\n"
     "object Button1: TButton\n"
     "  OnClick = Clicked\n";
+
+// A handler's failure shows in the error box; one the user called off shows nothing.
+TEST_F(FormLoading, GuardShowsFailuresButNotCancellations) {
+  const struct {
+    const char* name;
+    std::function<void()> handler;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"a failure",
+       [] { throw Error("The print server 127.0.0.1:631 does not answer"); },
+       {"The print server 127.0.0.1:631 does not answer."}},
+      {"a library's failure", [] { throw std::runtime_error("Broken"); }, {"Broken."}},
+      {"a cancellation", [] { throw Cancelled(); }, {}},
+      {"no failure", [] {}, {}},
+  };
+  for (const auto& c : cases) {
+    NullErrorBoxes().clear();
+    Application().Guard(c.handler);
+    EXPECT_EQ(NullErrorBoxes(), c.boxes) << c.name;
+  }
+}
 
 TEST_F(FormLoading, CreatesComponentsThenRunsTheCreationHandler) {
   TTestForm& form = NewForm();

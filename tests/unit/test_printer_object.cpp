@@ -163,6 +163,18 @@ TEST(PrinterObject, JobStateAndMessages) {
        Job,
        "The print server print.example.invalid:8631 does not answer",
        {"start Courier New"}},
+      {"a server that answers with something else",
+       Starting({StartAnswer::Outcome::kServerGarbled, {}, {}, {"127.0.0.1", 8631}}),
+       Job,
+       "The print server 127.0.0.1:8631 answers with something that is not a print server",
+       {"start Courier New"}},
+      {"a server that stops answering as the job ends",
+       With([](Script& s) {
+         s.end = {false, {}, StartAnswer::Outcome::kServerSilent, {"print.example.invalid", 631}};
+       }),
+       Job,
+       "The print server print.example.invalid:631 does not answer",
+       {"start Courier New", "draw 200,200 one", "draw 200,400 two", "end", "abort"}},
       {"an IPv6 address gets its brackets before the port",
        Starting({StartAnswer::Outcome::kServerSilent, {}, {}, {"fe80::1", 631}}),
        Job,

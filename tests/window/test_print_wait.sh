@@ -4,8 +4,9 @@
 # nor once the first has gone. The program reaches the CUPS harness's scheduler through a gate
 # (tests/support/print-server-stub.py) that holds its requests until the test lets them through.
 # The program's first connection, its short check that the server answers at all, goes through:
-# the hold falls on the requests after it, which libcups waits a minute for, so what the test
-# does during the hold does not race the check's own ten seconds.
+# the hold falls on the requests after it. The program gives the whole talk ten seconds, so the
+# test readies what it can before the click and lets the requests through as soon as it has
+# looked.
 # Usage: test_print_wait.sh PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
@@ -34,32 +35,17 @@ win_y="$(sed -n 's/^Y=//p' <<<"$geometry")"
 win_w="$(sed -n 's/^WIDTH=//p' <<<"$geometry")"
 win_h="$(sed -n 's/^HEIGHT=//p' <<<"$geometry")"
 
-cursor() { "$probe" cursor; }
 cursor_is() { [ "$(cursor)" = "$1" ]; }
 cursor_is_not() { [ "$(cursor)" != "$1" ]; }
-# Until the gate lets the program through, the job must still be waiting.
+# Until the gate lets the program through, the job must still be waiting. (The program gives up
+# ten seconds after the click: a box after that means the test looked too slowly.)
 still_waiting() {
-  has_error_box "$window_pid" && die "the wait ended with an error box before the server answered"
+  has_error_box "$window_pid" &&
+    die "the wait ended with an error box before the server answered, $((SECONDS - clicked_at)) s after the click"
   [ -z "$(h jobs)" ] || die "a job reached the queue before the gate let it through"
 }
 
-begin_case "the busy cursor during the wait"
-move_pointer $((win_x + print_left + print_width / 2)) $((win_y + print_top + print_height / 2))
-normal="$(cursor)"
-xdotool click 1
-wait_until "$gui_timeout" grep -q '^held$' "$gui_work/gate.log" || die "Print never reached the server"
-held_at=$SECONDS
-wait_until "$gui_timeout" cursor_is_not "$normal" || die "the cursor over the window stayed as it was"
-still_waiting
-
-begin_case "the window repaints during the wait"
-# A window of the test's own covers the program's and goes again: what it covered shows the
-# program's controls only once the program has painted them anew.
-coproc cover { "$probe" cover "$win_x" "$win_y" "$win_w" "$win_h"; }
-gui_pids+=("$cover_PID")
-# Bash forgets a coprocess's descriptors once it ends; these copies outlive it.
-exec {cover_out}<&"${cover[0]}" {cover_in}>&"${cover[1]}"
-read -r -t "$gui_timeout" said <&"$cover_out" && [ "$said" = shown ] || die "the cover did not show"
+cursor() { "$probe" cursor; }
 # The share of magenta in the window's part of the screen, as the user sees it. (A picture of
 # the window itself would not do: the X server fills what another window hides as it likes.)
 magenta() {
@@ -69,13 +55,33 @@ magenta() {
     -format '%[fx:mean]' info:
 }
 covered() { [ "$(magenta)" != 0 ]; }
+uncovered() { [ "$(magenta)" = 0 ]; }
+
+# The wait lasts at most the program's ten seconds, so what can be readied before it is: a
+# window of the test's own covers the program's above its buttons before Print is pressed, and
+# goes during the wait; what it covered shows the program's controls only once the program has
+# painted them anew.
+coproc cover { "$probe" cover "$win_x" "$win_y" "$win_w" "$((print_top - 2))"; }
+gui_pids+=("$cover_PID")
+# Bash forgets a coprocess's descriptors once it ends; these copies outlive it.
+exec {cover_out}<&"${cover[0]}" {cover_in}>&"${cover[1]}"
+read -r -t "$gui_timeout" said <&"$cover_out" && [ "$said" = shown ] || die "the cover did not show"
 wait_until "$gui_timeout" covered || die "the cover never showed over the window"
+move_pointer $((win_x + print_left + print_width / 2)) $((win_y + print_top + print_height / 2))
+normal="$(cursor)"
+
+begin_case "the busy cursor during the wait"
+clicked_at=$SECONDS
+xdotool click 1
+wait_until "$gui_timeout" grep -q '^held$' "$gui_work/gate.log" || die "Print never reached the server"
+held_at=$SECONDS
+wait_until "$gui_timeout" cursor_is_not "$normal" || die "the cursor over the window stayed as it was"
+
+begin_case "the window repaints during the wait"
 echo >&"$cover_in"
 read -r -t "$gui_timeout" said <&"$cover_out" && [ "$said" = gone ] || die "the cover did not go"
 exec {cover_out}<&- {cover_in}>&-
-uncovered() { [ "$(magenta)" = 0 ]; }
 wait_until "$gui_timeout" uncovered || die "the window was not repainted: $(magenta) of it still shows the cover"
-still_waiting
 
 begin_case "a second click during the wait starts no second job"
 xdotool click 1

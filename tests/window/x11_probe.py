@@ -7,6 +7,9 @@ Usage: x11_probe.py cursor
        x11_probe.py cover LEFT TOP WIDTH HEIGHT
          shows a magenta window over that part of the screen and prints "shown"; on a line from
          standard input takes it away again and prints "gone"
+       x11_probe.py close WINDOW
+         asks the window (an X window id) to close, as a window manager's close button does:
+         the WM_DELETE_WINDOW message of the WM_PROTOCOLS protocol
 """
 import ctypes
 import hashlib
@@ -40,6 +43,28 @@ xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_i
 for name in ("XMapRaised", "XDestroyWindow"):
     getattr(xlib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+xlib.XInternAtom.restype = ctypes.c_ulong
+xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                            ctypes.c_void_p]
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
 xlib.XFree.argtypes = [ctypes.c_void_p]
 xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
 xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
@@ -73,6 +98,18 @@ def main():
         xlib.XDestroyWindow(display, window)
         xlib.XSync(display, 0)
         print("gone", flush=True)
+    elif sys.argv[1] == "close":
+        window = int(sys.argv[2], 0)
+        event = XEvent()
+        event.client.type = 33  # ClientMessage
+        event.client.window = window
+        event.client.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        if not xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+            sys.exit("the close request could not be sent")
+        xlib.XSync(display, 0)
     else:
         sys.exit("unknown command " + sys.argv[1])
     xlib.XCloseDisplay(display)

@@ -74,12 +74,19 @@ class NullBackend final : public WindowBackend {
   std::unique_ptr<FormPeer> CreateForm() override { return std::make_unique<NullForm>(); }
   void RunMessageLoop() override {}
   void QuitMessageLoop() override {}
-  void ShowErrorBox(const std::string&, const std::string&) override {}
+  void ShowErrorBox(const std::string&, const std::string& text) override {
+    NullErrorBoxes().push_back(text);
+  }
   void OpenWebAddress(const std::string&) override {}
   void Shutdown() override {}
 };
 
 }  // namespace
+
+std::vector<std::string>& NullErrorBoxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
 
 WindowBackend* ConnectWindowBackend() {
   static NullBackend backend;

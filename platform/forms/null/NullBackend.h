@@ -24,4 +24,7 @@ struct NullPeerRecord {
 const std::vector<std::shared_ptr<NullPeerRecord>>& NullPeers();
 void ClearNullPeers();
 
+// The text of every error box the framework has asked for, in order; the test may clear it.
+std::vector<std::string>& NullErrorBoxes();
+
 }  // namespace tavrel::platform

@@ -20,9 +20,21 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavrel::platform {
 namespace {
@@ -71,30 +83,13 @@ Destination QueryDestination(const std::string& name) {
   return result;
 }
 
-// Queues the finished PDF on the queue; the job's id, or 0 with CUPS's reason in `error`. A job
-// that could not be sent whole is cancelled, so nothing partial waits in the queue.
-int QueueJob(const std::string& queue, const QByteArray& pdf, std::string& error) {
-  const auto reason = [] {
-    const char* text = cupsLastErrorString();
-    return std::string(text ? text : "unknown error");
-  };
-  // The job's name and its document's name are both empty.
-  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), "", 0, nullptr);
-  if (job == 0) {
-    error = reason();
-    return 0;
-  }
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, nullptr, CUPS_FORMAT_PDF, 1) !=
-          HTTP_STATUS_CONTINUE ||
-      cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), static_cast<size_t>(pdf.size())) !=
-          HTTP_STATUS_CONTINUE ||
-      cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) != IPP_STATUS_OK) {
-    error = reason();
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
-    return 0;
-  }
-  return job;
-}
+using Clock = print::JobThread::Clock;
+
+// How long each of a job's two talks with the print server may take in all, before the page and
+// after it: connecting, every request and every answer, however slowly it trickles in.
+constexpr std::chrono::seconds kServerWait{10};
+// How often a read or write that waits for the server looks at the deadline.
+constexpr double kWaitSlice = 0.2;
 
 struct HttpCloser {
   void operator()(http_t* http) const { httpClose(http); }
@@ -102,35 +97,249 @@ struct HttpCloser {
 struct IppDeleter {
   void operator()(ipp_t* ipp) const { ippDelete(ipp); }
 };
+struct AddressListDeleter {
+  void operator()(http_addrlist_t* list) const { httpAddrFreeList(list); }
+};
+using Http = std::unique_ptr<http_t, HttpCloser>;
+using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
 
-// How long the print server gets to take the connection, and then to answer.
-constexpr int kServerWaitMs = 10000;
+// The print server that libcups uses (CUPS_SERVER, client.conf, or its own default) and every
+// address it has, so that the connections to it, Qt's too, can be cut when the deadline passes.
+// Set on the job's thread; cut from any thread.
+class ServerLink {
+ public:
+  // Looks the server up; the addresses it resolves to, or nothing when it does not resolve.
+  std::unique_ptr<http_addrlist_t, AddressListDeleter> Resolve() {
+    const std::string host = cupsServer();
+    const int port = ippPort();
+    // A local socket is named by its path, which has no port.
+    const print::Server server{host, !host.empty() && host.front() == '/' ? 0 : port};
+    std::unique_ptr<http_addrlist_t, AddressListDeleter> list(
+        httpAddrGetList(host.c_str(), AF_UNSPEC, std::to_string(port).c_str()));
+    std::vector<sockaddr_storage> addresses;
+    for (const http_addrlist_t* entry = list.get(); entry; entry = entry->next) {
+      sockaddr_storage address{};
+      std::memcpy(&address, &entry->addr,
+                  std::min<std::size_t>(sizeof address, httpAddrLength(&entry->addr)));
+      addresses.push_back(address);
+    }
+    const std::lock_guard lock(mutex_);
+    server_ = server;
+    addresses_ = std::move(addresses);
+    return list;
+  }
 
-// Whether the print server that libcups uses (CUPS_SERVER, client.conf, or its own default) can
-// be reached and answers: a connection and one short request, each within kServerWaitMs. libcups
-// itself waits a minute for every request to a server that takes the connection and never
-// answers, and Qt makes several. Returns the answer that ends the job's start, or nothing when
-// the server answered.
-std::optional<print::StartAnswer> CheckServer() {
-  using Outcome = print::StartAnswer::Outcome;
+  print::Server Server() {
+    const std::lock_guard lock(mutex_);
+    return server_;
+  }
+
+  // Shuts down every socket of the process that is connected to the server: whatever waits on
+  // one (libcups under Qt too, which keeps its own connections) fails at once.
+  void Cut() noexcept {
+    const std::lock_guard lock(mutex_);
+    if (addresses_.empty()) return;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+      char* end = nullptr;
+      const long fd = std::strtol(entry->d_name, &end, 10);
+      if (end == entry->d_name || *end != '\0' || fd == dirfd(dir)) continue;
+      sockaddr_storage peer{};
+      socklen_t length = sizeof peer;
+      if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        continue;
+      for (const sockaddr_storage& address : addresses_)
+        if (SameAddress(peer, address)) shutdown(static_cast<int>(fd), SHUT_RDWR);
+    }
+    closedir(dir);
+  }
+
+ private:
+  std::mutex mutex_;
+  print::Server server_;
+  std::vector<sockaddr_storage> addresses_;
+
+  static bool SameAddress(const sockaddr_storage& a, const sockaddr_storage& b) {
+    if (a.ss_family != b.ss_family) return false;
+    if (a.ss_family == AF_INET) {
+      const auto& x = reinterpret_cast<const sockaddr_in&>(a);
+      const auto& y = reinterpret_cast<const sockaddr_in&>(b);
+      return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    if (a.ss_family == AF_INET6) {
+      const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
+      const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
+      return x.sin6_port == y.sin6_port &&
+             std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+    }
+    if (a.ss_family == AF_UNIX) {
+      const auto& x = reinterpret_cast<const sockaddr_un&>(a);
+      const auto& y = reinterpret_cast<const sockaddr_un&>(b);
+      return std::strncmp(x.sun_path, y.sun_path, sizeof x.sun_path) == 0;
+    }
+    return false;
+  }
+};
+
+// libcups calls this whenever a read or write has waited kWaitSlice: go on waiting until the
+// deadline.
+int BeforeDeadline(http_t* /*http*/, void* deadline) {
+  return Clock::now() < *static_cast<const Clock::time_point*>(deadline) ? 1 : 0;
+}
+
+// A connection of our own to the print server, every wait on it bounded by `deadline`; nothing
+// when the server cannot be reached.
+Http Connect(ServerLink& link, const Clock::time_point& deadline) {
+  const auto list = link.Resolve();
+  if (!list) return nullptr;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return nullptr;
   const std::string host = cupsServer();
-  // A local socket is named by its path, which has no port.
-  const print::Server server{host, !host.empty() && host.front() == '/' ? 0 : ippPort()};
-  std::unique_ptr<http_t, HttpCloser> http(httpConnect2(
-      host.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kServerWaitMs, nullptr));
-  if (!http) return print::StartAnswer{Outcome::kServerUnreachable, {}, {}, server};
-  httpSetTimeout(http.get(), kServerWaitMs / 1000.0, nullptr, nullptr);
-  const std::unique_ptr<ipp_t, IppDeleter> response(
-      cupsDoRequest(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
-  // A refusal (not found, forbidden) is an answer too; no response and a client-side error is
-  // a connection that timed out or was dropped.
-  if (!response && cupsLastError() >= IPP_STATUS_ERROR_INTERNAL)
-    return print::StartAnswer{Outcome::kServerSilent, {}, {}, server};
+  Http http(httpConnect2(host.c_str(), ippPort(), list.get(), AF_UNSPEC, cupsEncryption(), 1,
+                         static_cast<int>(left.count()), nullptr));
+  if (http)
+    httpSetTimeout(http.get(), kWaitSlice, BeforeDeadline,
+                   const_cast<Clock::time_point*>(&deadline));
+  return http;
+}
+
+// Reads an IPP answer off the connection for ippReadIO, and tells apart an answer that stops
+// coming (the deadline, the end of the data, a dropped connection) from one that cannot be a
+// print server's: its first bytes must carry an IPP version (1.x or 2.x) and the request's id.
+struct AnswerReader {
+  http_t* http;
+  const Clock::time_point* deadline;
+  int requestId;
+  std::size_t seen = 0;
+  unsigned char head[8] = {};
+  bool stopped = false;  // the answer stopped coming before it was whole
+  bool foreign = false;  // what came is not an IPP answer to the request
+
+  static ssize_t Read(void* context, ipp_uchar_t* buffer, size_t bytes) {
+    auto& r = *static_cast<AnswerReader*>(context);
+    std::size_t got = 0;
+    while (got < bytes) {
+      if (Clock::now() >= *r.deadline) {
+        r.stopped = true;
+        break;
+      }
+      const ssize_t n = httpRead2(r.http, reinterpret_cast<char*>(buffer) + got, bytes - got);
+      if (n <= 0) {
+        (n < 0 && httpError(r.http) == EINVAL ? r.foreign : r.stopped) = true;
+        break;
+      }
+      for (ssize_t i = 0; i < n && r.seen < sizeof r.head; ++i) r.head[r.seen++] = buffer[got + i];
+      got += static_cast<std::size_t>(n);
+      if (!r.Plausible()) {
+        r.foreign = true;
+        return -1;
+      }
+    }
+    return static_cast<ssize_t>(got);
+  }
+
+  bool Plausible() const {
+    if (seen >= 1 && head[0] != 1 && head[0] != 2) return false;
+    if (seen >= 2 && head[1] > 2) return false;
+    if (seen < 8) return true;
+    const int id = (head[4] << 24) | (head[5] << 16) | (head[6] << 8) | head[7];
+    return id == requestId;
+  }
+};
+
+enum class Reply { kAnswered, kSilent, kGarbled };
+
+// Sends `request` with the file `document` after it (or none) and reads the answer by the
+// deadline; `response` holds the server's IPP answer when there is one. The HTTP status of a
+// refusal (not found, forbidden) is an answer too.
+Reply Exchange(http_t* http, Ipp request, const char* resource, const QByteArray& document,
+               const Clock::time_point& deadline, Ipp& response) {
+  const int id = ippGetRequestId(request.get());
+  http_status_t status =
+      cupsSendRequest(http, request.get(), resource, ippLength(request.get()) + document.size());
+  if (status == HTTP_STATUS_CONTINUE && !document.isEmpty())
+    status = cupsWriteRequestData(http, document.constData(), document.size());
+  // A status that came early is only the answer's first line: the rest of its head follows.
+  if (status != HTTP_STATUS_ERROR) {
+    do status = httpUpdate(http);
+    while (status == HTTP_STATUS_CONTINUE && Clock::now() < deadline);
+  }
+  if (status == HTTP_STATUS_CONTINUE) return Reply::kSilent;
+  if (status == HTTP_STATUS_ERROR)
+    return httpError(http) == EINVAL && Clock::now() < deadline ? Reply::kGarbled : Reply::kSilent;
+  if (status != HTTP_STATUS_OK) return Reply::kAnswered;
+  const char* type = httpGetField(http, HTTP_FIELD_CONTENT_TYPE);
+  if (!type || std::strncmp(type, "application/ipp", 15) != 0) return Reply::kGarbled;
+  AnswerReader reader{http, &deadline, id};
+  Ipp answer(ippNew());
+  ipp_state_t state;
+  while ((state = ippReadIO(&reader, AnswerReader::Read, 1, nullptr, answer.get())) !=
+         IPP_STATE_DATA)
+    if (state == IPP_STATE_ERROR)
+      return reader.stopped && !reader.foreign ? Reply::kSilent : Reply::kGarbled;
+  response = std::move(answer);
+  return Reply::kAnswered;
+}
+
+// Whether the print server can be reached and answers as one: a connection and one short request
+// within the deadline. Returns the answer that ends the job's start, or nothing when it answered.
+std::optional<print::StartAnswer> CheckServer(ServerLink& link, const Clock::time_point& deadline) {
+  using Outcome = print::StartAnswer::Outcome;
+  const Http http = Connect(link, deadline);
+  if (!http) return print::StartAnswer{Outcome::kServerUnreachable, {}, {}, link.Server()};
+  Ipp response;
+  switch (Exchange(http.get(), Ipp(ippNewRequest(IPP_OP_CUPS_GET_DEFAULT)), "/", {}, deadline,
+                   response)) {
+    case Reply::kSilent:
+      return print::StartAnswer{Outcome::kServerSilent, {}, {}, link.Server()};
+    case Reply::kGarbled:
+      return print::StartAnswer{Outcome::kServerGarbled, {}, {}, link.Server()};
+    case Reply::kAnswered:
+      break;
+  }
   return std::nullopt;
 }
 
+// Queues the finished PDF on the queue in one request, the page with it: a request that does not
+// reach the server whole leaves no job there.
+print::EndAnswer QueueJob(ServerLink& link, const std::string& queue, const QByteArray& pdf,
+                          const Clock::time_point& deadline) {
+  using Outcome = print::StartAnswer::Outcome;
+  const Http http = Connect(link, deadline);
+  if (!http) return {false, {}, Outcome::kServerUnreachable, link.Server()};
+  Ipp request(ippNewRequest(IPP_OP_PRINT_JOB));
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                   "/printers/%s", queue.c_str());
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  // The job's name is empty, and its document has none.
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "");
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+               CUPS_FORMAT_PDF);
+  const std::string resource = "/printers/" + queue;
+  Ipp response;
+  switch (Exchange(http.get(), std::move(request), resource.c_str(), pdf, deadline, response)) {
+    case Reply::kSilent:
+      return {false, {}, Outcome::kServerSilent, link.Server()};
+    case Reply::kGarbled:
+      return {false, {}, Outcome::kServerGarbled, link.Server()};
+    case Reply::kAnswered:
+      break;
+  }
+  if (!response) return {false, "the print server refused the request", {}, {}};
+  if (ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    ipp_attribute_t* message = ippFindAttribute(response.get(), "status-message", IPP_TAG_TEXT);
+    const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
+    return {false, text ? text : ippErrorString(ippGetStatusCode(response.get())), {}, {}};
+  }
+  return {};
+}
+
 // One job at a time on the default printer. Every step runs on the job's own thread; the ones
-// that talk to the print server keep the window painting while they wait.
+// that talk to the print server keep the window painting while they wait, until their deadline.
 class CupsDevice final : public print::Device {
  public:
   ~CupsDevice() override { Abort(); }
@@ -153,6 +362,7 @@ class CupsDevice final : public print::Device {
 
  private:
   print::JobThread thread_;
+  ServerLink link_;
   // The members below belong to the job's thread.
   std::string face_;
   std::string printerName_;
@@ -161,8 +371,8 @@ class CupsDevice final : public print::Device {
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<QPainter> painter_;
 
-  print::StartAnswer StartOnThread(const std::string& face);
-  print::EndAnswer EndOnThread();
+  print::StartAnswer StartOnThread(const std::string& face, const Clock::time_point& deadline);
+  print::EndAnswer EndOnThread(const Clock::time_point& deadline);
 
   void ApplyFont() {
     QFont font(ToQt(face_));
@@ -185,14 +395,21 @@ class CupsDevice final : public print::Device {
 print::StartAnswer CupsDevice::Start(const std::string& face) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     throw print::DeviceError{{}, "Printing needs the application object"};
+  const Clock::time_point deadline = Clock::now() + kServerWait;
   print::StartAnswer answer;
-  thread_.Wait([&] { answer = StartOnThread(face); });
+  if (thread_.Wait([&] { answer = StartOnThread(face, deadline); }, deadline,
+                   [this] { link_.Cut(); }) == print::JobThread::WaitEnd::kDeadline) {
+    // Whatever the work began before it was cut short goes, and the server is named.
+    Abort();
+    return {print::StartAnswer::Outcome::kServerSilent, {}, {}, link_.Server()};
+  }
   return answer;
 }
 
-print::StartAnswer CupsDevice::StartOnThread(const std::string& face) {
+print::StartAnswer CupsDevice::StartOnThread(const std::string& face,
+                                             const Clock::time_point& deadline) {
   using Outcome = print::StartAnswer::Outcome;
-  if (std::optional<print::StartAnswer> failed = CheckServer()) return *failed;
+  if (std::optional<print::StartAnswer> failed = CheckServer(link_, deadline)) return *failed;
 
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) return {Outcome::kNoDefaultPrinter, {}, {}, {}};
@@ -240,12 +457,19 @@ void CupsDevice::DrawString(int x, int y, const std::string& text) {
 }
 
 print::EndAnswer CupsDevice::End() {
-  print::EndAnswer answer;
-  thread_.Wait([&] { answer = EndOnThread(); });
+  const Clock::time_point deadline = Clock::now() + kServerWait;
+  print::EndAnswer answer{false, {}, {}, {}};
+  const auto end =
+      thread_.Wait([&] { answer = EndOnThread(deadline); }, deadline, [this] { link_.Cut(); });
+  // A job the server took whole stays taken, even when its answer came at the last moment.
+  if (end == print::JobThread::WaitEnd::kDeadline && !answer.taken) {
+    Abort();
+    return {false, {}, print::StartAnswer::Outcome::kServerSilent, link_.Server()};
+  }
   return answer;
 }
 
-print::EndAnswer CupsDevice::EndOnThread() {
+print::EndAnswer CupsDevice::EndOnThread(const Clock::time_point& deadline) {
   using Subject = print::DeviceError::Subject;
   if (!painter_->end()) throw print::DeviceError{Subject::kPage, "could not be finished"};
   QFile file(file_->fileName());
@@ -253,10 +477,7 @@ print::EndAnswer CupsDevice::EndOnThread() {
   const QByteArray pdf = read ? file.readAll() : QByteArray();
   Discard();
   if (!read || pdf.isEmpty()) throw print::DeviceError{Subject::kPage, "was lost"};
-  std::string reason;
-  if (QueueJob(printerName_.substr(0, printerName_.find('/')), pdf, reason) == 0)
-    return {false, reason};
-  return {};
+  return QueueJob(link_, printerName_.substr(0, printerName_.find('/')), pdf, deadline);
 }
 
 class CupsDeviceFactory final : public print::DeviceFactory {
