@@ -162,12 +162,13 @@ else
   fail "release --settings:"
   indent <"$tmp/good.log"
 fi
+# Before anything left running is stopped: an agent that kept the passphrase would sign now.
+key_locked || fail "after the release the OpenPGP key signs without its passphrase"
 if left="$(none_left "$mark")"; then
   ok "no agent or other process outlived the release"
 else
   fail "processes outlived the release:" "$left"
 fi
-key_locked || fail "after the release the OpenPGP key signs without its passphrase"
 
 # --- Refusals, before anything is built, with a terminal the release must not read. Each row:
 # what is wrong | what the message says | how to set it up (a command run in the clone) | the
