@@ -112,11 +112,15 @@ release_in "$tmp/keys.log" --make-test-keys "$keys" || {
 none_left "$mark" >/dev/null
 settings="$tmp/settings"
 cp "$keys/settings" "$settings"
-# The publisher's key can sign only with its passphrase: no agent holds it unlocked.
+# The publisher's key can sign only with its passphrase: no agent holds it unlocked. (The agent
+# this starts, or finds, is stopped after.)
 key_locked() {
-  ! gpg --homedir "$keys/gnupg" --batch --no-tty --pinentry-mode error --local-user \
+  local status=0
+  gpg --homedir "$keys/gnupg" --batch --no-tty --pinentry-mode error --local-user \
     "$(sed -n 's/^openpgp_key = //p' "$settings")" --detach-sign -o "$tmp/signed-without-passphrase" \
-    /etc/hostname >/dev/null 2>&1 </dev/null
+    /etc/hostname >/dev/null 2>&1 </dev/null && status=1
+  gpgconf --homedir "$keys/gnupg" --kill all
+  return "$status"
 }
 
 # --- Failures after the build, then a release into the same folder: it must be whole.
