@@ -47,10 +47,9 @@ marked_processes() {
 # none_left MARK: waits (30 s at most) until no process carries MARK; what is left, if any, is
 # reported, stopped by process id, and the answer is no.
 none_left() {
-  local left waited=0
-  while left="$(marked_processes "$1")" && [ -n "$left" ] && [ "$waited" -lt 300 ]; do
+  local left deadline=$((SECONDS + 30))
+  while left="$(marked_processes "$1")" && [ -n "$left" ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.1
-    waited=$((waited + 1))
   done
   [ -z "$left" ] && return 0
   echo "$left"

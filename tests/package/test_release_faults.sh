@@ -247,16 +247,16 @@ for row in "${stops[@]}"; do
   rm -f "$stub/held"
   path="$PATH"
   [ "$hold" = keys ] && path="$stub/hold-keys:$PATH"
-  # A job of its own, as a terminal starts it: a process group of its own, and INT not ignored
-  # (a script's background commands ignore it without job control).
+  # A job of its own, as a terminal starts it: a process group of its own, and INT at its default
+  # (a script's background commands ignore it, and so does all this test when it was started so).
   set -m
   # shellcheck disable=SC2086 # the arguments are the row's words
   (cd "$clone" && PATH="$path" STUB_HOLD="$hold" TAVREL_RELEASE_TEST_MARK="$mark" \
-    exec "$release" $arguments) >"$tmp/stopped.log" 2>&1 &
+    exec env --default-signal=INT "$release" $arguments) >"$tmp/stopped.log" 2>&1 &
   pid=$!
   set +m
-  for ((waited = 0; waited < 1200; waited++)); do
-    [ -e "$stub/held" ] || ! kill -0 "$pid" 2>/dev/null && break
+  deadline=$((SECONDS + 120))
+  while [ ! -e "$stub/held" ] && kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.1
   done
   if [ ! -e "$stub/held" ]; then
@@ -267,10 +267,8 @@ for row in "${stops[@]}"; do
     continue
   fi
   if [ "$to" = group ]; then kill "-$signal" -- "-$pid"; else kill "-$signal" "$pid"; fi
-  for ((waited = 0; waited < 300; waited++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  deadline=$((SECONDS + 30))
+  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
     fail "it still runs 30 s after SIG$signal"
     kill -KILL "$pid"
