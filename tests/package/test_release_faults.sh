@@ -112,13 +112,13 @@ release_in "$tmp/keys.log" --make-test-keys "$keys" || {
 none_left "$mark" >/dev/null
 settings="$tmp/settings"
 cp "$keys/settings" "$settings"
-# The publisher's key can sign only with its passphrase: no agent holds it unlocked. (The agent
-# this starts, or finds, is stopped after.)
+# The publisher's key can sign only with its passphrase: gpg, allowed to ask no one, finds it
+# locked, as no agent holds it unlocked. (The agent this starts, or finds, is stopped after.)
 key_locked() {
-  local status=0
+  local status=1
   gpg --homedir "$keys/gnupg" --batch --no-tty --pinentry-mode error --local-user \
     "$(sed -n 's/^openpgp_key = //p' "$settings")" --detach-sign -o "$tmp/signed-without-passphrase" \
-    /etc/hostname >/dev/null 2>&1 </dev/null && status=1
+    /etc/hostname </dev/null 2>&1 | grep -q 'signing failed: No pinentry' && status=0
   gpgconf --homedir "$keys/gnupg" --kill all
   return "$status"
 }
