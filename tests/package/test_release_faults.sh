@@ -278,7 +278,7 @@ for row in "${stops[@]}"; do
   if [ "$status" -eq 0 ] || ! grep -q "stopped by SIG$signal" "$tmp/stopped.log"; then
     fail "it ended with status $status, without saying it was stopped:"
     indent <"$tmp/stopped.log"
-  elif [ -n "$(ls -A "$tmp/stopped" 2>/dev/null)" ] || [ -e "$tmp/stopped-keys" ]; then
+  elif [ -e "$tmp/stopped" ] || [ -e "$tmp/stopped-keys" ]; then
     fail "it left files:" "$tmp"/stopped*
   else
     ok "it ended (status $status) and left nothing: $(tail -n 1 "$tmp/stopped.log")"
