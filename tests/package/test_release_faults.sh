@@ -161,7 +161,8 @@ if release_in "$tmp/good.log" --settings "$settings" --out "$out"; then
     fail "the release does not verify:"
     indent <"$tmp/verify.log"
   fi
-  [ "$(ls -A "$out")" = "$version" ] || fail "beside the release: $(ls -A "$out" | grep -vx "$version")"
+  beside="$(find "$out" -mindepth 1 -maxdepth 1 ! -name "$version" -printf '%P ')"
+  [ -z "$beside" ] || fail "beside the release: $beside"
 else
   fail "release --settings:"
   indent <"$tmp/good.log"
