@@ -115,12 +115,12 @@ cp "$keys/settings" "$settings"
 # The publisher's key can sign only with its passphrase: gpg, allowed to ask no one, finds it
 # locked, as no agent holds it unlocked. (The agent this starts, or finds, is stopped after.)
 key_locked() {
-  local status=1
-  gpg --homedir "$keys/gnupg" --batch --no-tty --pinentry-mode error --local-user \
+  local said
+  said="$(gpg --homedir "$keys/gnupg" --batch --no-tty --pinentry-mode error --local-user \
     "$(sed -n 's/^openpgp_key = //p' "$settings")" --detach-sign -o "$tmp/signed-without-passphrase" \
-    /etc/hostname </dev/null 2>&1 | grep -q 'signing failed: No pinentry' && status=0
+    /etc/hostname </dev/null 2>&1)"
   gpgconf --homedir "$keys/gnupg" --kill all
-  return "$status"
+  grep -q 'signing failed: No pinentry' <<<"$said"
 }
 
 # --- Failures after the build, then a release into the same folder: it must be whole.
