@@ -279,8 +279,8 @@ for row in "${stops[@]}"; do
   if [ "$status" -eq 0 ] || ! grep -q "stopped by SIG$signal" "$tmp/stopped.log"; then
     fail "it ended with status $status, without saying it was stopped:"
     indent <"$tmp/stopped.log"
-  elif [ -e "$tmp/stopped" ] || [ -e "$tmp/stopped-keys" ]; then
-    fail "it left files:" "$tmp"/stopped*
+  elif left="$(find "$tmp/stopped" "$tmp/stopped-keys" -maxdepth 0 2>/dev/null)" && [ -n "$left" ]; then
+    fail "it left" $left
   else
     ok "it ended (status $status) and left nothing: $(tail -n 1 "$tmp/stopped.log")"
   fi
