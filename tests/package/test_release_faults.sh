@@ -276,10 +276,11 @@ for row in "${stops[@]}"; do
   fi
   wait "$pid"
   status=$?
+  left="$(find "$tmp/stopped" "$tmp/stopped-keys" -maxdepth 0 2>/dev/null)"
   if [ "$status" -eq 0 ] || ! grep -q "stopped by SIG$signal" "$tmp/stopped.log"; then
     fail "it ended with status $status, without saying it was stopped:"
     indent <"$tmp/stopped.log"
-  elif left="$(find "$tmp/stopped" "$tmp/stopped-keys" -maxdepth 0 2>/dev/null)" && [ -n "$left" ]; then
+  elif [ -n "$left" ]; then
     fail "it left" $left
   else
     ok "it ended (status $status) and left nothing: $(tail -n 1 "$tmp/stopped.log")"
