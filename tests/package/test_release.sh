@@ -2,14 +2,15 @@
 # The release as its readers check it. Makes two releases of the same commit in two folders, with
 # other times, time zones and folder depths: one with throwaway keys (--test-keys), one with keys
 # from a settings file while shims record the command line and environment of every signing tool.
-# Checks that
-#   - the release refuses a tree with changes, a commit without its tag, a missing or unsafe key;
+# First test_release_faults.sh checks, in seconds, what the release refuses and how it fails and
+# stops. Then checks that
 #   - both give the same files but for the signatures and what holds them: the same unsigned
 #     builds of the Linux program, its modules and both Windows programs, the same .deb, sources
 #     and repository index, and each signed program without its signature is its unsigned build;
 #   - no password or passphrase shows in a signing tool's arguments or environment, in the
 #     release's output or in the release;
-#   - sha256sum -c and gpg --verify accept the release and refuse a changed file;
+#   - SHA256SUMS lists every file but itself and its signature; sha256sum -c and gpg --verify
+#     accept the release and refuse a changed or an added file;
 #   - apt, in a configuration and a root of its own, installs the package from the release's
 #     repository with the release's key, refuses a repository whose InRelease or package was
 #     changed, and upgrades cleanly to the next version (a third release, of the package alone).
@@ -23,6 +24,10 @@ fi
 keep="$(cd "$1" && pwd)"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$source_dir/tests/support/checks.sh"
+source "$source_dir/tests/package/release_support.sh"
+
+echo "the release's refusals, failures and stops, with a stand-in build"
+"$source_dir/tests/package/test_release_faults.sh" || failures=$((failures + 1))
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-release-test.XXXXXX")" || exit 1
 chmod 700 "$tmp"
@@ -31,14 +36,9 @@ trap 'gpgconf --homedir "$tmp/keys/gnupg" --kill gpg-agent 2>/dev/null; rm -rf "
 export GIT_AUTHOR_NAME="Tavrel test" GIT_AUTHOR_EMAIL=test@tavrel.invalid
 export GIT_COMMITTER_NAME="$GIT_AUTHOR_NAME" GIT_COMMITTER_EMAIL="$GIT_AUTHOR_EMAIL"
 
-# --- The tree to release: a clone at the checkout's files as they are now (a commit of any
-# uncommitted change to them, which git stash create makes without touching the checkout).
-commit="$(git -C "$source_dir" stash create)"
-commit="${commit:-$(git -C "$source_dir" rev-parse HEAD)}"
+# --- The tree to release.
 clone="$tmp/clone"
-git clone -q --shared --no-checkout "$source_dir" "$clone" &&
-  git -C "$clone" checkout -q --detach "$commit" || die "cannot clone $source_dir"
-version="$(sed -n 's/^project(Tavrel VERSION \([0-9.]*\) .*/\1/p' "$clone/CMakeLists.txt")"
+clone_tree "$source_dir" "$clone"
 release=("$clone/scripts/release")
 
 "${release[@]}" --make-test-keys "$tmp/keys" || die "cannot make the test keys"
@@ -59,40 +59,6 @@ run_release() {
   shift
   (cd "$clone" && "${release[@]}" "$@") >"$log" 2>&1
 }
-
-# --- Refusals, before anything is built. Each row: what is wrong | what the message says | how
-# to set it up (a command run in the clone) | the release's arguments.
-good="$pkcs12_settings" bad="$tmp/bad-settings"
-refusals=(
-  "a changed file|the tree has changes|echo >>README.md|--test-keys"
-  "no release tag|no release tag v$version|:|--settings $good"
-  "no OpenPGP key|names no openpgp_key|grep -v ^openpgp_key $good >$bad|--settings $bad"
-  "no code-signing key|names no code-signing key|grep -v ^authenticode_pk $good >$bad|--settings $bad"
-  "a key others can read|may be read by others|chmod g+r $tmp/keys/authenticode.p12|--settings $good"
-  "two versions|gives the version '9.9.9.9'|sed -i 's/^FILEVERSION .*/FILEVERSION 9,9,9,9/' \
-resources/version.rc.in && git commit -qam v|--test-keys"
-)
-for row in "${refusals[@]}"; do
-  IFS='|' read -r what message setup arguments <<<"$row"
-  check_case="refused: $what"
-  # Tags from here on; the row without one checks that the tag is needed.
-  [ "$what" = "no release tag" ] || git -C "$clone" tag -f "v$version" >/dev/null
-  (cd "$clone" && eval "$setup") || die "cannot set up: $setup"
-  # shellcheck disable=SC2086 # the arguments are the row's words
-  if run_release "$tmp/refused.log" $arguments --out "$tmp/refused"; then
-    fail "the release went ahead"
-  elif ! grep -qF -- "$message" "$tmp/refused.log"; then
-    fail "the release stopped without saying '$message':"
-    indent <"$tmp/refused.log"
-  elif [ -e "$tmp/refused" ] && [ -n "$(ls -A "$tmp/refused")" ]; then
-    fail "the refused release left files in $tmp/refused"
-  else
-    ok "$(tail -n 1 "$tmp/refused.log")"
-  fi
-  git -C "$clone" reset -q --hard "$commit" && git -C "$clone" tag -d "v$version" >/dev/null 2>&1
-  chmod 600 "$tmp/keys/authenticode.p12"
-done
-check_case=""
 
 # --- Two releases of the same commit
 
@@ -239,40 +205,41 @@ echo "(the shims recorded ${#records[@]} runs of the signing tools)"
 check_case="checksums"
 reader="$tmp/reader"
 mkdir -m 700 "$reader"
-# verifies FOLDER: sha256sum -c and gpg --verify with the release's key alone.
-verify_sums() {
-  (cd "$1" && sha256sum --quiet -c SHA256SUMS) >"$tmp/verify.log" 2>&1 || return 1
-  gpg --homedir "$reader" --batch --no-default-keyring --keyring "$1/tavrel-archive-keyring.gpg" \
-    --verify "$1/SHA256SUMS.asc" "$1/SHA256SUMS" >>"$tmp/verify.log" 2>&1
-}
 for folder in "$test_release" "$keys_release"; do
-  if verify_sums "$folder"; then
-    ok "sha256sum -c and gpg --verify accept $folder"
+  if verify_sums "$folder" "$reader" "$tmp/verify.log"; then
+    ok "SHA256SUMS lists every file of $folder; sha256sum -c and gpg --verify accept it"
   else
     fail "$folder does not verify:"
     indent <"$tmp/verify.log"
   fi
 done
-# Each row: what is changed | the file | the offset of the byte changed | whether SHA256SUMS is
-# made to match the changed file (as whoever changed it would).
+# Each row: what is changed | the file | the offset of the byte changed, or "added" for a file
+# put beside the others | whether SHA256SUMS is made to match the changed file (as whoever
+# changed it would).
 changes=(
-  "the Windows program|Tavrel.exe|4096|no"
-  "the sources|tavrel-$version.tar.gz|100|no"
-  "the package and its checksum|tavrel_${version}_$(dpkg --print-architecture).deb|2000|yes"
+  "the Windows program changed|Tavrel.exe|4096|no"
+  "the 64-bit Windows program changed|Tavrel-64bit.exe|4096|no"
+  "a program added|Tavrel-setup.exe|added|no"
+  "the sources changed|tavrel-$version.tar.gz|100|no"
+  "the package and its checksum changed|tavrel_${version}_$(dpkg --print-architecture).deb|2000|yes"
 )
 for row in "${changes[@]}"; do
   IFS='|' read -r what file where relist <<<"$row"
   rm -rf "$tmp/changed" && cp -a "$keys_release" "$tmp/changed"
-  change_byte "$tmp/changed/$file" "$where"
+  if [ "$where" = added ]; then
+    cp "$tmp/changed/Tavrel.exe" "$tmp/changed/$file"
+  else
+    change_byte "$tmp/changed/$file" "$where"
+  fi
   if [ "$relist" = yes ]; then
     sum="$(cd "$tmp/changed" && sha256sum "$file")"
     awk -v file="$file" -v sum="$sum" '$2 == file { $0 = sum } { print }' \
       "$keys_release/SHA256SUMS" >"$tmp/changed/SHA256SUMS"
   fi
-  if verify_sums "$tmp/changed"; then
-    fail "the release verifies with $what changed"
+  if verify_sums "$tmp/changed" "$reader" "$tmp/verify.log"; then
+    fail "the release verifies with $what"
   else
-    ok "refused with $what changed: $(grep -m1 -E 'FAILED|BAD signature' "$tmp/verify.log")"
+    ok "refused, $what: $(grep -m1 -E 'FAILED|BAD signature|UNLISTED' "$tmp/verify.log")"
   fi
 done
 
