@@ -118,4 +118,7 @@ titles="$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_title("\(.*\)").*/\1/p' "$gui_wor
 
 begin_case "Exit pressed through AT-SPI"
 a11y_press Exit
-expect_program_ends
+wait_exit "$program_pid"
+# Its standard error is mostly the protocol log: what else it said (a sanitizer's report) is shown.
+[ "$exit_status" = 0 ] || die "the program ended with status $exit_status, saying:
+$(grep -v '^\[ *[0-9.]*\]' "$gui_work/wayland-protocol.txt" | tail -n 40)"

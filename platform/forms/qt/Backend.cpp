@@ -1,6 +1,7 @@
 // The form framework's Qt 6 Widgets backend: the Linux program's window module.
 #include "platform/forms/Backend.h"
 #include "platform/forms/qt/ClipboardKeeper.h"
+#include "platform/forms/qt/LeakCheck.h"
 #include "platform/forms/qt/QtStart.h"
 #include "platform/module/ModuleInfo.h"
 #include "platform/module/qt/QtText.h"
@@ -400,6 +401,7 @@ class QtWindowBackend final : public WindowBackend {
 
   void Shutdown() override {
     if (application_ && !keeperOption_.empty()) KeepClipboard();
+    KeepLibrariesForLeakCheck();  // before Qt unloads what it loaded behind the window
     application_.reset();
   }
 
