@@ -1,8 +1,9 @@
-/* Whether this machine runs 32-bit code inside a 64-bit process, as Wine's WoW64 mode does: a far
-   call from 64-bit code into the kernel's 32-bit user code segment (selector 0x23), on a stack
-   below 4 GiB, to code that returns 42. Prints "yes", or "no: " and what stopped it, and exits
-   0 or 1. A kernel without 32-bit programs may still allow this; a processor or hypervisor that
-   refuses 32-bit code raises a general protection fault, which ends the child that tries. */
+/* Whether this machine runs 32-bit code inside a 64-bit process as Wine's WoW64 mode does on
+   Linux: the kernel's 32-bit system call entry (int $0x80, through which Wine gives the 32-bit
+   code its TEB segment with set_thread_area), and a far call from 64-bit code into the 32-bit
+   user code segment (selector 0x23), on a stack below 4 GiB, to code that returns 42. Prints
+   "yes", or "no: " and what refused, and exits 0 or 1. A kernel or hypervisor that refuses
+   either raises a general protection fault, which ends the child that tries. */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -38,24 +39,37 @@ static int try_far_call(void) {
   return call(page + 8192 - 16) == 42 ? 0 : 1;
 }
 
-int main(void) {
+/* The i386 getpid through int $0x80, from 64-bit code. */
+static int try_int80(void) {
+  long pid = 20; /* __NR_getpid on i386 */
+  __asm__ volatile("int $0x80" : "+a"(pid) : : "memory");
+  return pid == getpid() ? 0 : 1;
+}
+
+/* Runs `attempt` in a child; where it fails, prints "no: WHAT ends in ..." and returns 0. */
+static int survives(int (*attempt)(void), const char* what) {
   fflush(stdout);
   const pid_t child = fork();
-  if (child == 0) _exit(try_far_call());
+  if (child == 0) _exit(attempt());
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) {
     puts("no: the probe could not start");
-    return 1;
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    puts("yes");
     return 0;
   }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 1;
   if (WIFSIGNALED(status))
     printf(
-        "no: a far call into the 32-bit code segment 0x23 ends in %s\n",
+        "no: %s ends in %s\n", what,
         WTERMSIG(status) == SIGSEGV ? "a general protection fault" : strsignal(WTERMSIG(status)));
   else
-    printf("no: the 32-bit code returned a wrong value (status %d)\n", WEXITSTATUS(status));
-  return 1;
+    printf("no: %s gives a wrong answer\n", what);
+  return 0;
+}
+
+int main(void) {
+  if (!survives(try_int80, "a 32-bit system call (int $0x80)") ||
+      !survives(try_far_call, "a far call into the 32-bit code segment 0x23"))
+    return 1;
+  puts("yes");
+  return 0;
 }

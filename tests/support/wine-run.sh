@@ -7,8 +7,9 @@
 #        wine-run.sh --check          exits 0 when this machine can run the build's programs and
 #                                     prints which Wine runs them, else prints why not and exits 1.
 # The 32-bit programs run under Debian 12's 32-bit Wine where the kernel runs 32-bit Linux
-# programs; elsewhere under Debian 13's Wine 10 in its WoW64 mode, which runs them from 64-bit
-# Linux code alone, in a Debian 13 root that tests/support/debian-root.sh makes once per machine.
+# programs; elsewhere, where the kernel still gives a 64-bit process its 32-bit system calls and
+# code segment, under Debian 13's Wine 10 in its WoW64 mode, in a Debian 13 root that
+# tests/support/debian-root.sh makes once per machine.
 # TAVREL_WIN32_WINE=wow64 takes that path on any machine, TAVREL_WIN32_WINE=wine32 never;
 # TAVREL_WIN64_WINE=debian13 runs the 64-bit programs under that Wine too.
 # Windows get the display of the test session (tests/support/session.sh) when none is set.
@@ -19,6 +20,17 @@ shopt -s extglob
 
 build_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source_dir="@TAVREL_SOURCE_DIR@"
+
+# compat_code: "yes" when this machine runs 32-bit code in a 64-bit process as Wine's WoW64 mode
+# does (tests/support/compat_code_probe.c, built here once), else "no: " and why, status 1.
+compat_code() {
+  local probe="$build_dir/compat-code-probe" source="$source_dir/tests/support/compat_code_probe.c"
+  if [ ! -x "$probe" ] || [ "$source" -nt "$probe" ]; then
+    { cc -O1 -o "$probe.$$" "$source" && mv "$probe.$$" "$probe"; } || rm -f "$probe.$$"
+  fi
+  [ -x "$probe" ] || { echo "no: no C compiler built $source"; return 1; }
+  "$probe"
+}
 export WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}"
 export WINEARCH=@TAVREL_WINEARCH@
 in_root=()
@@ -53,15 +65,8 @@ else
       wine=debian12
       if ! refusal="$("$loader" --version 2>&1)"; then
         refusal="$loader cannot run on this machine: ${refusal##*: line +([0-9]): }"
-        # WoW64 needs a processor that runs 32-bit code in a 64-bit process.
-        probe="$build_dir/compat-code-probe"
-        if [ ! -x "$probe" ] || [ "$source_dir/tests/support/compat_code_probe.c" -nt "$probe" ]; then
-          cc -O1 -o "$probe.$$" "$source_dir/tests/support/compat_code_probe.c" &&
-            mv "$probe.$$" "$probe" || rm -f "$probe.$$"
-        fi
-        if [ ! -x "$probe" ]; then
-          refusal="$refusal; and no C compiler made tests/support/compat_code_probe.c"
-        elif compat="$("$probe")"; then
+        # WoW64 needs the kernel's 32-bit system calls and code segment all the same.
+        if compat="$(compat_code)"; then
           wine=debian13
         else
           refusal="$refusal; 32-bit code in a 64-bit process (Wine's WoW64 mode): $compat"
@@ -75,7 +80,7 @@ else
   esac
 fi
 if [ "$wine" = debian13 ]; then
-  # Wine 10's 64-bit loader runs 32-bit Windows programs in a 64-bit prefix. The build, the
+  # Wine 10's 64-bit loader runs 32-bit Windows programs in a 64-bit process and prefix. The build, the
   # sources (the tests' data) and /tmp (the tests' files, the display) are seen at their own
   # paths; the root's Wine has no access to anything else of this machine's files.
   loader=/usr/lib/wine/wine64
@@ -146,6 +151,10 @@ if [ "$(cat "$WINEPREFIX/.tavrel-ready" 2>/dev/null)" != "$wine" ]; then
     # Windows has Courier New; a bare prefix would fall back to a proportional face.
     "${in_root[@]}" "$loader" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' \
       /t REG_SZ /d 'Liberation Mono' /f >/dev/null 2>&1
+    # The tests' display is X. Wine 10 would try its Wayland driver first, which without an
+    # XDG_RUNTIME_DIR says so on the standard error of every program, the tests' output included.
+    "${in_root[@]}" "$loader" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d x11 /f \
+      >/dev/null 2>&1
     "${in_root[@]}" "$server" --wait
     echo "$wine" >"$WINEPREFIX/.tavrel-ready"
   fi
@@ -157,7 +166,8 @@ if [ "${1:-}" = --check ]; then
   # code (the kernel's 32-bit code segment, or one of the process's own) stops it here.
   if ! said="$(DISPLAY= "${in_root[@]}" "$loader" 'C:\windows\syswow64\cmd.exe' /c echo 32-bit 2>&1 |
     tr -d '\r')" || ! grep -qx 32-bit <<<"$said"; then
-    echo "$refusal; and Wine's WoW64 mode runs no 32-bit code here either: ${said//$'\n'/ }"
+    echo "$refusal; and Wine's WoW64 mode runs no 32-bit code here either (${said//$'\n'/ }):" \
+      "$(compat_code)"
     exit 1
   fi
   echo "$version in WoW64 mode, in a Debian 13 root ($refusal)"
