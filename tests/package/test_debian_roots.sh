@@ -100,15 +100,16 @@ for root in bookworm trixie; do
     fail "no window titled '$gui_main_title' on X11:"
     tail -n 20 "$out/x11.log" | indent
   fi
+  # libwayland 1.23 (Debian 13) names an object interface#id in its log, older ones interface@id.
   mapped() {
-    grep -q 'xdg_toplevel@[0-9]*\.set_title("'"$gui_main_title"'")' "$out/wayland.log" &&
-      grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$out/wayland.log"
+    grep -q 'xdg_toplevel[@#][0-9]*\.set_title("'"$gui_main_title"'")' "$out/wayland.log" &&
+      grep -q 'wl_surface[@#][0-9]*\.attach(wl_buffer[@#]' "$out/wayland.log"
   }
   if wait_until "$gui_timeout" mapped; then
     ok "the window opens on Wayland"
   else
     fail "no titled Wayland toplevel with a buffer:"
-    grep -v '^\[' "$out/wayland.log" | tail -n 20 | indent
+    grep -Ev '^\[|qt.core' "$out/wayland.log" | tail -n 20 | indent
   fi
   kill "$x11_pid" "$wayland_pid" 2>/dev/null || true
   wait_until "$gui_timeout" process_ended "$root_pid" || kill "$root_pid" 2>/dev/null || true
