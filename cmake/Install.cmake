@@ -54,8 +54,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TAVREL_WEB_ADDRESS}")
 # The libraries the program and its modules link (Qt 6, libcups, libxcb, libwayland-client)
 # become the dependencies, with the versions dpkg-shlibdeps reads from the installed packages'
 # symbol files; libblkid, which the program loads only to probe a volume, is named here (its
-# probing calls are 2.17's).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libblkid1 (>= 2.17)")
+# probing calls are 2.17's), and so is Qt's Wayland platform, which Qt loads as a plugin: without
+# it the window cannot open on a Wayland desktop (Qt's X11 platform is in libqt6gui6).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libblkid1 (>= 2.17), qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The link label hands its address to xdg-open; the program works without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)

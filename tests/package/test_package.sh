@@ -366,10 +366,11 @@ case "$mode" in
     else
       fail "field Description has no long description"
     fi
-    # The libraries the program links must come with their packages.
+    # The libraries the program links must come with their packages, and Qt's Wayland platform,
+    # a plugin no link names.
     depends="$(dpkg-deb --field "$deb" Depends)"
     for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 \
-      libcups2 libblkid1 libxcb1; do
+      libcups2 libblkid1 libxcb1 qt6-wayland; do
       if grep -Eq "(^|, )${library//+/\\+}( |,|$)" <<<"$depends"; then
         ok "depends on $library"
       else

@@ -3,8 +3,15 @@
 # Usage: wine-run.sh PROGRAM.exe [ARGS...]; WINEPREFIX defaults to <this build>/wineprefix.
 #        wine-run.sh --server         runs the prefix's wine server in the foreground until killed.
 #        wine-run.sh --wineserver ARGS  runs the prefix's wine server with ARGS (-k, --wait).
-#        wine-run.sh --check          exits 0 when this machine can run the build's programs, else
-#                                     prints why not and exits 1.
+#        wine-run.sh --prefix         makes the prefix ready for the Wine this run takes, and exits.
+#        wine-run.sh --check          exits 0 when this machine can run the build's programs and
+#                                     prints which Wine runs them, else prints why not and exits 1.
+# The 32-bit programs run under Debian 12's 32-bit Wine where the kernel runs 32-bit Linux
+# programs; elsewhere, where the kernel still gives a 64-bit process its 32-bit system calls and
+# code segment, under Debian 13's Wine 10 in its WoW64 mode, in a Debian 13 root that
+# tests/support/debian-root.sh makes once per machine.
+# TAVREL_WIN32_WINE=wow64 takes that path on any machine, TAVREL_WIN32_WINE=wine32 never;
+# TAVREL_WIN64_WINE=debian13 runs the 64-bit programs under that Wine too.
 # Windows get the display of the test session (tests/support/session.sh) when none is set.
 # TAVREL_WINE_LOCALE picks the locale Wine runs under (default C.UTF-8, ANSI code page 1252);
 # LOCPATH, when set, is where the C library finds it.
@@ -12,19 +19,85 @@ set -euo pipefail
 shopt -s extglob
 
 build_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source_dir="@TAVREL_SOURCE_DIR@"
+
+# compat_code: "yes" when this machine runs 32-bit code in a 64-bit process as Wine's WoW64 mode
+# does (tests/support/compat_code_probe.c, built here once), else "no: " and why, status 1.
+compat_code() {
+  local probe="$build_dir/compat-code-probe" source="$source_dir/tests/support/compat_code_probe.c"
+  if [ ! -x "$probe" ] || [ "$source" -nt "$probe" ]; then
+    { cc -O1 -o "$probe.$$" "$source" && mv "$probe.$$" "$probe"; } || rm -f "$probe.$$"
+  fi
+  [ -x "$probe" ] || { echo "no: no C compiler built $source"; return 1; }
+  "$probe"
+}
 export WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}"
 export WINEARCH=@TAVREL_WINEARCH@
+in_root=()
 if [ "$WINEARCH" = win64 ]; then
   # Debian's /usr/bin/wine always takes the 32-bit loader when wine32 is installed, and that
   # loader cannot start a 64-bit program.
   loader=/usr/lib/wine/wine64
   server=/usr/lib/wine/wineserver64
   export WINELOADER="$loader"
+  wine=debian12
+  # Debian 13's Wine 10 in its root runs them too when asked, as it runs the 32-bit ones where
+  # this machine cannot run Debian 12's 32-bit Wine: the two widths then meet the same Wine.
+  case "${TAVREL_WIN64_WINE:-}" in
+    debian13) wine=debian13 refusal="TAVREL_WIN64_WINE=debian13" ;;
+    "") ;;
+    *)
+      echo "wine-run: TAVREL_WIN64_WINE is debian13 or empty, not '${TAVREL_WIN64_WINE//[^[:print:]]/?}'" >&2
+      exit 2
+      ;;
+  esac
 else
   loader=/usr/lib/wine/wine
   # Either server serves 32-bit programs; the 64-bit one is there wherever wine64 is installed.
   server=/usr/lib/wine/wineserver64
   [ -x "$server" ] || server=/usr/lib/wine/wineserver32
+  # Asks the 32-bit loader itself: a kernel without 32-bit support refuses it ("Exec format
+  # error").
+  case "${TAVREL_WIN32_WINE:-}" in
+    wow64) wine=debian13 ;;
+    wine32) wine=debian12 ;;
+    "")
+      wine=debian12
+      if ! refusal="$("$loader" --version 2>&1)"; then
+        refusal="$loader cannot run on this machine: ${refusal##*: line +([0-9]): }"
+        # WoW64 needs the kernel's 32-bit system calls and code segment all the same.
+        if compat="$(compat_code)"; then
+          wine=debian13
+        else
+          refusal="$refusal; 32-bit code in a 64-bit process (Wine's WoW64 mode): $compat"
+        fi
+      fi
+      ;;
+    *)
+      echo "wine-run: TAVREL_WIN32_WINE is wow64, wine32 or empty, not '${TAVREL_WIN32_WINE//[^[:print:]]/?}'" >&2
+      exit 2
+      ;;
+  esac
+fi
+if [ "$wine" = debian13 ]; then
+  # Wine 10's 64-bit loader runs 32-bit Windows programs in a 64-bit process and prefix. The build, the
+  # sources (the tests' data) and /tmp (the tests' files, the display) are seen at their own
+  # paths; the root's Wine has no access to anything else of this machine's files.
+  loader=/usr/lib/wine/wine64
+  server=/usr/lib/wine/wineserver64
+  export WINEARCH=win64 WINELOADER="$loader"
+  in_root=("$source_dir/tests/support/debian-root.sh" run wine --bind "$source_dir" --bind "$build_dir")
+  # A prefix or locales elsewhere are seen too.
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  for extra in "$(dirname "$WINEPREFIX")" "${LOCPATH:-}"; do
+    [ -d "$extra" ] || continue
+    extra="$(realpath "$extra")"
+    case "$extra/" in
+      "$(realpath "$source_dir")"/* | "$(realpath "$build_dir")"/* | /tmp/*) ;;
+      *) in_root+=(--bind "$extra") ;;
+    esac
+  done
+  in_root+=(--)
 fi
 export WINESERVER="$server"
 export WINEDEBUG="${WINEDEBUG:--all}"
@@ -35,42 +108,76 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 case "${1:-}" in
   --check)
-    # Asks the loader itself: a kernel without 32-bit support refuses it ("Exec format error").
-    if ! output="$("$loader" --version 2>&1)"; then
-      echo "$loader cannot run on this machine: ${output##*: line +([0-9]): }"
+    if [ "$wine" = debian12 ]; then
+      if ! version="$("$loader" --version 2>&1)"; then
+        echo "${refusal:-$loader cannot run on this machine: ${version##*: line +([0-9]): }}"
+        exit 1
+      fi
+      echo "$version ($WINEARCH prefix)"
+      exit 0
+    fi
+    [ -n "${refusal:-}" ] || refusal="TAVREL_WIN32_WINE=wow64"
+    if ! root="$("$source_dir/tests/support/debian-root.sh" path wine)"; then
+      echo "$refusal; and no Debian 13 root for Wine's WoW64 mode: $root"
       exit 1
     fi
-    exit 0
+    if ! version="$("${in_root[@]}" "$loader" --version 2>&1)"; then
+      echo "$refusal; and Wine in the Debian 13 root does not start: $version"
+      exit 1
+    fi
+    if [ "$WINEARCH" = win64 ] && [ -n "${TAVREL_WIN64_WINE:-}" ]; then
+      echo "$version (win64 prefix), in a Debian 13 root ($refusal)"
+      exit 0
+    fi
+    # Whether 32-bit code runs at all is asked below, of a 32-bit program in the prefix.
     ;;
   --wineserver)
     shift
-    exec "$server" "$@"
+    exec "${in_root[@]}" "$server" "$@"
     ;;
 esac
 
-if [ ! -f "$WINEPREFIX/.tavrel-ready" ]; then
+# The prefix records which Wine made it: the other one's would not serve.
+if [ "$(cat "$WINEPREFIX/.tavrel-ready" 2>/dev/null)" != "$wine" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   # Parallel tests may race to create the prefix: one creates it, the others wait.
   exec 9>"$WINEPREFIX.lock"
   flock 9
-  if [ ! -f "$WINEPREFIX/.tavrel-ready" ]; then
+  if [ "$(cat "$WINEPREFIX/.tavrel-ready" 2>/dev/null)" != "$wine" ]; then
     rm -rf "$WINEPREFIX"
-    DISPLAY= "$loader" wineboot --init >/dev/null 2>&1 || true
-    "$server" --wait
+    DISPLAY= "${in_root[@]}" "$loader" wineboot --init >/dev/null 2>&1 || true
+    "${in_root[@]}" "$server" --wait
     [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
     # Windows has Courier New; a bare prefix would fall back to a proportional face.
-    "$loader" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /t REG_SZ \
-      /d 'Liberation Mono' /f >/dev/null 2>&1
-    "$server" --wait
-    touch "$WINEPREFIX/.tavrel-ready"
+    "${in_root[@]}" "$loader" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' \
+      /t REG_SZ /d 'Liberation Mono' /f >/dev/null 2>&1
+    # The tests' display is X. Wine 10 would try its Wayland driver first, which without an
+    # XDG_RUNTIME_DIR says so on the standard error of every program, the tests' output included.
+    "${in_root[@]}" "$loader" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d x11 /f \
+      >/dev/null 2>&1
+    "${in_root[@]}" "$server" --wait
+    echo "$wine" >"$WINEPREFIX/.tavrel-ready"
   fi
   exec 9>&-
+fi
+[ "${1:-}" != --prefix ] || exit 0
+if [ "${1:-}" = --check ]; then
+  # WoW64 runs 32-bit code in a 64-bit process; a processor or hypervisor that refuses 32-bit
+  # code (the kernel's 32-bit code segment, or one of the process's own) stops it here.
+  if ! said="$(DISPLAY= "${in_root[@]}" "$loader" 'C:\windows\syswow64\cmd.exe' /c echo 32-bit 2>&1 |
+    tr -d '\r')" || ! grep -qx 32-bit <<<"$said"; then
+    echo "$refusal; and Wine's WoW64 mode runs no 32-bit code here either (${said//$'\n'/ }):" \
+      "$(compat_code)"
+    exit 1
+  fi
+  echo "$version in WoW64 mode, in a Debian 13 root ($refusal)"
+  exit 0
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -f "$build_dir/session/display" ]; then
   export DISPLAY="$(cat "$build_dir/session/display")"
 fi
 if [ "${1:-}" = --server ]; then
-  exec "$server" --foreground --persistent
+  exec "${in_root[@]}" "$server" --foreground --persistent
 fi
-exec "$loader" "$@"
+exec "${in_root[@]}" "$loader" "$@"

@@ -17,6 +17,8 @@ drives=(c:0A1B2C3D d:00C0FFEE e:0000ABCD f:FEDC0012 g:-)
 
 exec 8>"$WINEPREFIX.drives.lock"
 flock 8
+# A prefix that the other Wine made is made again, without the drives.
+"$build_dir/wine-run.sh" --prefix
 if [ ! -f "$WINEPREFIX/.tavrel-drives" ]; then
   # wine-run.sh makes the prefix on first use. The session that starts for it has read the old
   # serials and must end before the new ones can count.

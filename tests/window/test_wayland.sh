@@ -98,9 +98,10 @@ WAYLAND_DEBUG=client WAYLAND_DISPLAY="$socket" \
 program_pid=$!
 gui_pids+=("$program_pid")
 wait_a11y_window
+# The protocol log names an object interface@id, or interface#id from libwayland 1.23 (Debian 13).
 mapped() {
-  grep -q 'xdg_toplevel@[0-9]*\.set_title("Generador de Códigos")' "$gui_work/wayland-protocol.txt" &&
-    grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$gui_work/wayland-protocol.txt"
+  grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Generador de Códigos")' "$gui_work/wayland-protocol.txt" &&
+    grep -q 'wl_surface[@#][0-9]*\.attach(wl_buffer[@#]' "$gui_work/wayland-protocol.txt"
 }
 wait_until "$gui_timeout" mapped || die "no titled Wayland toplevel with a buffer in the protocol log"
 expect_a11y text "Generador de Códigos:" SetFocus "$code" "Generador de Códigos:"
@@ -109,10 +110,10 @@ begin_case "the application id names the desktop entry"
 desktop_entry="$(dirname "$0")/../../resources/es.tavrel.Tavrel.desktop"
 app_id="$(basename "$desktop_entry" .desktop)"
 [ -f "$desktop_entry" ] || die "no desktop entry at $desktop_entry"
-app_ids="$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\(.*\)").*/\1/p' "$gui_work/wayland-protocol.txt" |
+app_ids="$(sed -n 's/.*xdg_toplevel[@#][0-9]*\.set_app_id("\(.*\)").*/\1/p' "$gui_work/wayland-protocol.txt" |
   sort -u)"
 [ "$app_ids" = "$app_id" ] || die "the toplevel's application id is '$app_ids', not '$app_id'"
-titles="$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_title("\(.*\)").*/\1/p' "$gui_work/wayland-protocol.txt" |
+titles="$(sed -n 's/.*xdg_toplevel[@#][0-9]*\.set_title("\(.*\)").*/\1/p' "$gui_work/wayland-protocol.txt" |
   sort -u)"
 [ "$titles" = "$gui_main_title" ] || die "the toplevel was titled: $titles"
 

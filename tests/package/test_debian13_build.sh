@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The Linux program built from these sources with Debian 13's compiler and Qt, in a Debian 13
+# root (tests/support/debian-root.sh, root trixie-build), and the linux preset's tests run
+# there, in build/debian13; a test that needs the protocol files only Debian 13 has (the
+# clipboard keeper's data-control messages) runs there only.
+# Usage: test_debian13_build.sh [CTEST-ARGUMENTS...]
+# Exits 77, its last line saying why, when the root cannot be made here.
+set -uo pipefail
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+roots="$source_dir/tests/support/debian-root.sh"
+if ! reason="$("$roots" path trixie-build)"; then
+  echo "not run: $reason"
+  exit 77
+fi
+echo "root made $("$roots" made trixie-build)"
+# The root is read-only: the build goes to the bound sources, a home to /tmp (the machine's).
+exec "$roots" run trixie-build --bind "$source_dir" -- /bin/sh -c '
+  cd "$1" && shift
+  export HOME="$(mktemp -d /tmp/tavrel-debian13-home.XXXXXX)"
+  trap "rm -rf \"\$HOME\"" EXIT
+  echo "$(gcc --version | head -n 1); Qt $(qtpaths6 --qt-version 2>/dev/null)"
+  cmake --preset linux -B build/debian13 >build/debian13.configure.log 2>&1 ||
+    { cat build/debian13.configure.log; exit 1; }
+  cmake --build build/debian13 -j2 >build/debian13.build.log 2>&1 ||
+    { tail -n 40 build/debian13.build.log; exit 1; }
+  ctest --test-dir build/debian13 --timeout 600 --output-on-failure "$@"
+' sh "$source_dir" "$@"
