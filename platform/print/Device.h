@@ -50,7 +50,7 @@ struct EndAnswer {
   // When not taken because the print server gave no whole answer in time: kServerSilent, with
   // the server; kStarted otherwise.
   StartAnswer::Outcome server = StartAnswer::Outcome::kStarted;
-  Server where;
+  Server where{};
 };
 
 // One job at a time; the printer object keeps the job state and calls these only in order:
