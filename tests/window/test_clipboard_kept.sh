@@ -98,7 +98,9 @@ none_left || fail "processes of the program remain: $(program_processes)"
 kill "$manager_pid"
 wait_until "$gui_timeout" process_ended "$manager_pid" || die "the clipboard manager did not end"
 
-# A display of the test's own, which it can close.
+# A display of the test's own, which it can close, as a logout, a dropped remote desktop or a
+# stopped virtual display does: under a keeper and an open window, which both end, the window
+# with status 1 and the toolkit's word on why, not a crash.
 begin_case "the display closes"
 start_process xvfb Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
   3>"$gui_work/own-display"
@@ -107,7 +109,11 @@ wait_until "$gui_timeout" test -s "$gui_work/own-display" || die "Xvfb did not s
 DISPLAY=":$(tr -d '[:space:]' <"$gui_work/own-display")"
 copy_and_leave "$code"
 expect_keeper
+start_main_window "$program"
 kill "$xvfb_pid"
+wait_exit "$program_pid"
+[ "$exit_status" = 1 ] || fail "the window ended with status $exit_status, not 1"
+grep -q . "$gui_work/program.log" || fail "the window ended without a word on standard error"
 expect_none_left
 
 finish

@@ -140,10 +140,18 @@ wait_until "$gui_timeout" process_ended "$window" || die "the program did not en
 none_left || fail "processes of the program remain: $(program_processes)"
 clipboard_is "copied elsewhere" || fail "the clipboard holds '$(clipboard_text)'"
 
+# As the session ends: a keeper and an open window both end, the window with status 1 and the
+# toolkit's word on why, not a crash.
 begin_case "the compositor ends"
 copy_and_leave "$code"
 expect_keeper
+start_process window "$program"
+window="$started_pid"
+wait_a11y_window
 kill "$sway_pid"
+wait_exit "$window"
+[ "$exit_status" = 1 ] || fail "the window ended with status $exit_status, not 1"
+grep -q . "$gui_work/window.log" || fail "the window ended without a word on standard error"
 expect_none_left
 
 finish
