@@ -403,7 +403,10 @@ class QtWindowBackend final : public WindowBackend {
     QDesktopServices::openUrl(QUrl(ToQt(address), QUrl::StrictMode));
   }
 
-  void KeepClipboardOnExit(const char* keeperOption) override { keeperOption_ = keeperOption; }
+  void KeepClipboardOnExit(const char* keeperOption) override {
+    keeperOption_ = keeperOption;
+    ownModule_ = OpenOwnModule();
+  }
   std::optional<bool> ServeClipboard() override { return ServeClipboardText(); }
 
   void Shutdown() override {
@@ -431,11 +434,12 @@ class QtWindowBackend final : public WindowBackend {
     if (!clipboard->ownsClipboard()) return;
     const std::string text = FromQt(clipboard->text());
     if (text.empty() || (display == ClipboardDisplay::X11 && ClipboardManagerRuns())) return;
-    StartClipboardKeeper(keeperOption_.c_str(), display, text);
+    StartClipboardKeeper(keeperOption_.c_str(), ownModule_, display, text);
   }
 
   std::unique_ptr<QApplication> application_;
   std::string keeperOption_;
+  UniqueFd ownModule_;
 };
 
 }  // namespace
