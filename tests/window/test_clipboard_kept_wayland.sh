@@ -71,15 +71,16 @@ set_clipboard() {
 }
 
 # Starts the window through a pipe, copies TEXT (the code, or TEXT typed into the edit box in
-# place of it; with --paste, TEXT put on the clipboard and pasted there), leaves with Salir and
-# waits until the pipe has closed: nothing the program left running may hold the shell's output
-# open.
+# place of it; with --paste, all of TEXT but its last character put on the clipboard and pasted
+# there, and the last typed after it, so that the clipboard shows TEXT only once the window has
+# copied), leaves with Salir and waits until the pipe has closed: nothing the program left running
+# may hold the shell's output open.
 copy_and_leave() {
   local paste=""
   if [ "$1" = --paste ]; then
     paste=1
     shift
-    set_clipboard "$1"
+    set_clipboard "${1%?}"
   fi
   local text="$1"
   # shellcheck disable=SC2016  # the inner shell expands it
@@ -96,7 +97,8 @@ copy_and_leave() {
     if [ "$text" = "$code" ]; then
       timeout 30 wtype -k Shift_L || die "wtype could not type"
     elif [ -n "$paste" ]; then
-      timeout 30 wtype -M ctrl a v a -m ctrl || die "wtype could not type"
+      timeout 30 wtype -M ctrl a v -m ctrl -k End "${text: -1}" -M ctrl a -m ctrl ||
+        die "wtype could not type"
     else
       timeout 30 wtype -M ctrl a -m ctrl "$text" -M ctrl a -m ctrl || die "wtype could not type"
     fi
@@ -152,7 +154,7 @@ clipboard_is "copied elsewhere" || fail "the clipboard holds '$(clipboard_text)'
 # More than a pipe holds, pasted by a client that never reads: the keeper gives that paste up
 # within its bound and serves the next one whole. (wl-paste --watch hands each new clipboard's
 # pipe to its command; sleep never reads it.)
-big="$(printf '€%.0s' $(seq 30000))"
+big="$(printf '€%.0s' $(seq 29999))!"
 begin_case "a paste of ${#big} characters that is never read"
 copy_and_leave --paste "$big"
 expect_keeper
