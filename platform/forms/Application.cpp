@@ -35,7 +35,7 @@ void TApplication::KeepClipboardOnExit(const char* keeperOption) {
 
 std::optional<int> TApplication::ServeClipboard() noexcept {
   try {
-    WindowBackend* backend = ConnectWindowBackend();
+    WindowBackend* backend = ConnectKeeperBackend();
     if (!backend) return 1;
     const auto served = backend->ServeClipboard();
     if (!served) return std::nullopt;

@@ -74,7 +74,8 @@ class WindowBackend {
   virtual void OpenWebAddress(const std::string& address) = 0;
   // Brings the toolkit down. After KeepClipboardOnExit, text this program has on the clipboard
   // that would go with the process (an X display without a clipboard manager) is first handed to
-  // a keeper: the program started again with `keeperOption`, whose ServeClipboard serves it.
+  // a keeper: the program started again with `keeperOption`, whose ServeClipboard serves it
+  // (with the backend of ConnectKeeperBackend).
   virtual void Shutdown() = 0;
   virtual void KeepClipboardOnExit(const char* /*keeperOption*/) {}
   // The keeper: serves the text on standard input as the clipboard, without a window, until
@@ -91,6 +92,11 @@ class WindowBackend {
 // be shown at all (Linux with no display named). Raises Error when the window module is missing,
 // damaged or from another build.
 WindowBackend* ConnectWindowBackend();
+
+// The backend of a keeper, the process KeepClipboardOnExit's backend starts: on Linux the window
+// module the window handed over as it started it (the module's path may hold another build's by
+// then), elsewhere ConnectWindowBackend's. Raises Error as that does.
+WindowBackend* ConnectKeeperBackend();
 
 using WindowModuleInfo = ModuleInfo<WindowBackend>;
 

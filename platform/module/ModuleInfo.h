@@ -21,6 +21,11 @@ struct ModuleInfo {
   Backend* backend;
 };
 
+// The descriptor on which a clipboard keeper (the Linux program started again by its window to
+// keep the copied text) finds the window module to load: the window hands over its own, as the
+// module's path may hold another build's by then.
+inline constexpr int kKeeperModuleDescriptor = 3;
+
 }  // namespace tavrel::platform
 
 // The ELF section of a module file that holds its stamp, a C string. The program reads it from

@@ -5,12 +5,17 @@
 #include "platform/module/linux/WindowModule.h"
 #include "platform/module/Module.h"
 #include "platform/module/linux/ModuleLoader.h"
+#include "platform/os/linux/UniqueFd.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -206,6 +211,41 @@ TEST(UseWindowModule, RefusesALinkedInBackendOfAnotherInterface) {
         << error.what();
   }
   EXPECT_EQ(LoadedWindowModule(), nullptr);
+}
+
+// A keeper loads the window module its window hands over on a descriptor, never one found by
+// path; what no window would hand over is refused before the loader opens it.
+TEST(OpenHandedModule, RefusesWhatNoWindowWouldHandOver) {
+  char folder[] = "/tmp/tavrel-handed.XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/tavrel-window.so";
+  std::ofstream(file) << std::string(100, 'x');
+  struct Case {
+    const char* what;
+    std::string path;
+    mode_t mode;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a file its group may write", file, 0664, "can be written by its group"},
+      {"a file anyone may write", file, 0646, "can be written by anyone"},
+      {"a folder", folder, 0700, "it is not a file"},
+      {"a file that is no library", file, 0644, "it is not a library"},
+      {"no descriptor", std::string(folder) + "/missing", 0, "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    ::chmod(c.path.c_str(), c.mode);
+    const UniqueFd handed(::open(c.path.c_str(), O_RDONLY | O_CLOEXEC));
+    try {
+      OpenHandedModule("window", handed.get());
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const Error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
+          << c.what << ": " << error.what();
+    }
+  }
+  ::unlink(file.c_str());
+  ::rmdir(folder);
 }
 
 }  // namespace

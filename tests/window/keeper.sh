@@ -2,11 +2,13 @@
 # the copied text after the window has closed. Source it after support/window.sh, with
 # `program` set to the program's file (a full path).
 
-# The processes running the program's file, the window's and any it left behind.
+# The processes running the program's file, the window's and any it left behind, also once the
+# file has been replaced (the kernel then names it "PATH (deleted)").
 program_processes() {
-  local entry
+  local entry exe
   for entry in /proc/[0-9]*; do
-    [ "$(readlink "$entry/exe" 2>/dev/null)" = "$program" ] && echo "${entry#/proc/}"
+    exe="$(readlink "$entry/exe" 2>/dev/null)" || continue
+    [ "$exe" = "$program" ] || [ "$exe" = "$program (deleted)" ] && echo "${entry#/proc/}"
   done
   return 0
 }

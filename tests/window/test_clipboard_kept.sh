@@ -4,12 +4,17 @@
 # back), a process of the program's own in a session of its own serves the text, and it ends as
 # soon as another program copies something or the display closes. Where a clipboard manager
 # runs, it gets the text.
-# Usage: test_clipboard_kept.sh PROGRAM MANAGER_PROBE
+# Copies of the program show that an upgrade while the window is open keeps the code, and that
+# a program file others may write is never run again.
+# Usage: test_clipboard_kept.sh PROGRAM MANAGER_PROBE WINDOW_MODULE OTHER_BUILDS_WINDOW_MODULE
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
 source "$(dirname "$0")/keeper.sh"
 program="$(readlink -f "$1")"
 manager_probe="$2"
+window_module="$3"
+other_module="$4"
+built_program="$program"
 
 # Each ROW is a target a client may ask for and the text it must get: "TARGET|text".
 expect_targets() {
@@ -26,10 +31,11 @@ expect_targets() {
 }
 
 # Starts the window through a pipe, copies TEXT (the whole edit box, after pasting TEXT into it
-# unless it is the code), leaves with Salir and waits until the pipe has closed: nothing the
-# program left running may hold the shell's output open.
+# unless it is the code), runs COMMAND... if given, leaves with Salir and waits until the pipe
+# has closed: nothing the program left running may hold the shell's output open.
 copy_and_leave() {
   local text="$1"
+  shift
   # shellcheck disable=SC2016  # the inner shell expands it
   start_main_window --launcher sh -c '"$1" 2>&1 | cat' sh "$program"
   if [ "$text" != "$code" ]; then
@@ -40,6 +46,7 @@ copy_and_leave() {
   set_clipboard "(nothing copied)"
   click_control "$main_window" Copia
   wait_until "$gui_timeout" clipboard_is "$text" || die "copied '$(clipboard_text)', not '$text'"
+  [ "$#" = 0 ] || "$@"
   click_control "$main_window" Salir
   wait_until "$gui_timeout" process_ended "$window_pid" || die "the program did not end"
   wait_until "$gui_timeout" process_ended "$program_pid" ||
@@ -75,6 +82,49 @@ expect_keeper
 set_clipboard "copied elsewhere"
 expect_none_left
 
+# Copies of the program and its window module in a folder of the test's own. An upgrade while
+# the window is open replaces both by rename, as a package manager does, and the keeper still
+# serves the code, named as the program, whether the new module is of the same build or of
+# another (which the old program refuses). A program file its group or anyone may write is
+# never run again: nothing keeps the code.
+# Each row: the copy's change | whether the code stays after the window ("kept" or "lost").
+copies=(
+  "upgraded to the same build|kept"
+  "upgraded to another build's module|kept"
+  "writable by its group|lost"
+  "writable by anyone|lost"
+)
+# Replaces the copy's program, then its window module by MODULE, each by a rename.
+upgrade() {
+  cp "$built_program" "$install/tavrel.new"
+  mv -f "$install/tavrel.new" "$install/tavrel"
+  cp "$1" "$install/tavrel-window.so.new"
+  mv -f "$install/tavrel-window.so.new" "$install/tavrel-window.so"
+}
+for row in "${copies[@]}"; do
+  change="${row%%|*}"
+  begin_case "a copy of the program, $change"
+  install="$(mktemp -d "$gui_work/install.XXXXXX")"
+  cp "$built_program" "$install/tavrel"
+  cp "$window_module" "$install/tavrel-window.so"
+  program="$install/tavrel"
+  case "$change" in
+    "upgraded to the same build") copy_and_leave "$code" upgrade "$window_module" ;;
+    "upgraded to another"*) copy_and_leave "$code" upgrade "$other_module" ;;
+    *"its group"*) chmod g+w "$program" && copy_and_leave "$code" ;;
+    *anyone) chmod o+w "$program" && copy_and_leave "$code" ;;
+  esac
+  if [ "${row#*|}" = kept ]; then
+    expect_targets "UTF8_STRING|$code"
+    expect_keeper
+  elif clipboard_is "$code"; then
+    fail "the code stayed on the clipboard"
+  fi
+  set_clipboard "copied elsewhere"
+  expect_none_left
+  program="$built_program"
+done
+
 begin_case "nothing copied"
 start_main_window "$program"
 click_control "$main_window" Salir
@@ -98,7 +148,9 @@ none_left || fail "processes of the program remain: $(program_processes)"
 kill "$manager_pid"
 wait_until "$gui_timeout" process_ended "$manager_pid" || die "the clipboard manager did not end"
 
-# A display of the test's own, which it can close.
+# A display of the test's own, which it can close, as a logout, a dropped remote desktop or a
+# stopped virtual display does: under a keeper and an open window, which both end, the window
+# with status 1 and the toolkit's word on why, not a crash.
 begin_case "the display closes"
 start_process xvfb Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
   3>"$gui_work/own-display"
@@ -107,7 +159,11 @@ wait_until "$gui_timeout" test -s "$gui_work/own-display" || die "Xvfb did not s
 DISPLAY=":$(tr -d '[:space:]' <"$gui_work/own-display")"
 copy_and_leave "$code"
 expect_keeper
+start_main_window "$program"
 kill "$xvfb_pid"
+wait_exit "$program_pid"
+[ "$exit_status" = 1 ] || fail "the window ended with status $exit_status, not 1"
+grep -q . "$gui_work/program.log" || fail "the window ended without a word on standard error"
 expect_none_left
 
 finish

@@ -71,9 +71,17 @@ set_clipboard() {
 }
 
 # Starts the window through a pipe, copies TEXT (the code, or TEXT typed into the edit box in
-# place of it), leaves with Salir and waits until the pipe has closed: nothing the program left
-# running may hold the shell's output open.
+# place of it; with --paste, all of TEXT but its last character put on the clipboard and pasted
+# there, and the last typed after it, so that the clipboard shows TEXT only once the window has
+# copied), leaves with Salir and waits until the pipe has closed: nothing the program left running
+# may hold the shell's output open.
 copy_and_leave() {
+  local paste=""
+  if [ "$1" = --paste ]; then
+    paste=1
+    shift
+    set_clipboard "${1%?}"
+  fi
   local text="$1"
   # shellcheck disable=SC2016  # the inner shell expands it
   start_process program sh -c '"$1" 2>&1 | cat' sh "$program"
@@ -88,6 +96,9 @@ copy_and_leave() {
   for attempt in 1 2 3; do
     if [ "$text" = "$code" ]; then
       timeout 30 wtype -k Shift_L || die "wtype could not type"
+    elif [ -n "$paste" ]; then
+      timeout 30 wtype -M ctrl a v -m ctrl -k End "${text: -1}" -M ctrl a -m ctrl ||
+        die "wtype could not type"
     else
       timeout 30 wtype -M ctrl a -m ctrl "$text" -M ctrl a -m ctrl || die "wtype could not type"
     fi
@@ -140,10 +151,35 @@ wait_until "$gui_timeout" process_ended "$window" || die "the program did not en
 none_left || fail "processes of the program remain: $(program_processes)"
 clipboard_is "copied elsewhere" || fail "the clipboard holds '$(clipboard_text)'"
 
+# More than a pipe holds, pasted by a client that never reads: the keeper gives that paste up
+# within its bound and serves the next one whole. (wl-paste --watch hands each new clipboard's
+# pipe to its command; sleep never reads it.)
+big="$(printf '€%.0s' $(seq 29999))!"
+begin_case "a paste of ${#big} characters that is never read"
+copy_and_leave --paste "$big"
+expect_keeper
+start_process never-reads wl-paste --watch sleep 600
+never_reads="$started_pid"
+stalled_reader() { [ -n "$(ps -o pid= --ppid "$never_reads")" ]; }
+wait_until "$gui_timeout" stalled_reader || die "wl-paste --watch started no reader"
+got="$(timeout 30 wl-paste --no-newline 2>&1 || true)"
+[ "$got" = "$big" ] || fail "the next paste got ${#got} characters, not ${#big}"
+set_clipboard "copied elsewhere"
+expect_none_left
+for reader in $(ps -o pid= --ppid "$never_reads") "$never_reads"; do kill "$reader"; done
+
+# As the session ends: a keeper and an open window both end, the window with status 1 and the
+# toolkit's word on why, not a crash.
 begin_case "the compositor ends"
 copy_and_leave "$code"
 expect_keeper
+start_process window "$program"
+window="$started_pid"
+wait_a11y_window
 kill "$sway_pid"
+wait_exit "$window"
+[ "$exit_status" = 1 ] || fail "the window ended with status $exit_status, not 1"
+grep -q . "$gui_work/window.log" || fail "the window ended without a word on standard error"
 expect_none_left
 
 finish

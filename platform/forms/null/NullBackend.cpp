@@ -93,6 +93,10 @@ WindowBackend* ConnectWindowBackend() {
   return &backend;
 }
 
+WindowBackend* ConnectKeeperBackend() {
+  return ConnectWindowBackend();
+}
+
 const std::vector<std::shared_ptr<NullPeerRecord>>& NullPeers() {
   return Records();
 }

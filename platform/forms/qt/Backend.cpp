@@ -34,8 +34,12 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <unistd.h>
 #include <xcb/xcb.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -341,6 +345,20 @@ class WindowPeer : public QtPeer<FormPeer, Window> {
   std::vector<WidgetPeer*> order_;
 };
 
+// Whether the toolkit is up: from the QApplication's making to the start of its teardown.
+std::atomic<bool> gToolkitUp{false};
+
+// Qt ends the process with exit() from inside its event loop when the X connection breaks (on
+// Wayland it calls _exit itself). The objects that live as long as the process would then tear
+// the window and the toolkit down under the loop still running them, and crash; the process
+// ends at once instead, with the toolkit's status, as one keeping its QApplication on main's
+// stack would.
+void EndAtExitWhileUp(int status, void*) {
+  if (!gToolkitUp) return;
+  std::fflush(nullptr);
+  ::_exit(status);
+}
+
 // Whether the X display DISPLAY names accepts a connection.
 bool XDisplayAnswers() {
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -369,6 +387,9 @@ class QtWindowBackend final : public WindowBackend {
     static int argc = 1;
     argc = platformArgument.empty() ? 1 : 3;
     application_ = StartQApplication(argc, argv, platformArgument);
+    // Registered after the process's longer-lived objects, so it runs before their teardown.
+    static const bool hooked = ::on_exit(EndAtExitWhileUp, nullptr) == 0;
+    gToolkitUp = hooked;
     // The desktop names the program after these rather than after the window's caption: X11's
     // WM_CLASS is "tavrel" (the program's name above) and "Tavrel", and the Wayland application
     // id is the desktop entry's name. No display name is set: Qt would append it to every
@@ -396,11 +417,15 @@ class QtWindowBackend final : public WindowBackend {
     QDesktopServices::openUrl(QUrl(ToQt(address), QUrl::StrictMode));
   }
 
-  void KeepClipboardOnExit(const char* keeperOption) override { keeperOption_ = keeperOption; }
+  void KeepClipboardOnExit(const char* keeperOption) override {
+    keeperOption_ = keeperOption;
+    ownModule_ = OpenOwnModule();
+  }
   std::optional<bool> ServeClipboard() override { return ServeClipboardText(); }
 
   void Shutdown() override {
     if (application_ && !keeperOption_.empty()) KeepClipboard();
+    gToolkitUp = false;
     KeepLibrariesForLeakCheck();  // before Qt unloads what it loaded behind the window
     application_.reset();
   }
@@ -424,11 +449,12 @@ class QtWindowBackend final : public WindowBackend {
     if (!clipboard->ownsClipboard()) return;
     const std::string text = FromQt(clipboard->text());
     if (text.empty() || (display == ClipboardDisplay::X11 && ClipboardManagerRuns())) return;
-    StartClipboardKeeper(keeperOption_.c_str(), display, text);
+    StartClipboardKeeper(keeperOption_.c_str(), ownModule_, display, text);
   }
 
   std::unique_ptr<QApplication> application_;
   std::string keeperOption_;
+  UniqueFd ownModule_;
 };
 
 }  // namespace

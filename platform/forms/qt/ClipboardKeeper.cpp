@@ -4,8 +4,10 @@
 
 #include "platform/base/Text.h"
 #include "platform/forms/qt/ClipboardServers.h"
+#include "platform/module/ModuleInfo.h"
 #include "platform/os/linux/UniqueFd.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,7 +20,6 @@
 
 #include <array>
 #include <cerrno>
-#include <string_view>
 
 extern char** environ;
 
@@ -57,15 +58,11 @@ bool Trusted(const char* file) {
          (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The keeper is started as /proc/self/exe, which ps, top and pkill would show as "exe": it
-// takes the name of the program's file instead.
+// The keeper is started as /proc/self/exe, which ps, top and pkill would show as "exe": it takes
+// the name the window gave it as its first argument, the window's own. (The program file's name
+// would not do: once an upgrade has replaced the file, the kernel names it "tavrel (deleted)".)
 void TakeProgramName() {
-  std::array<char, 4096> path{};
-  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) == path.size()) return;
-  const std::string_view file(path.data(), static_cast<std::size_t>(length));
-  const std::string name(file.substr(file.rfind('/') + 1));
-  ::prctl(PR_SET_NAME, name.c_str());  // the kernel keeps the first 15 bytes
+  ::prctl(PR_SET_NAME, program_invocation_short_name);  // the kernel keeps the first 15 bytes
 }
 
 }  // namespace
@@ -81,14 +78,21 @@ std::string Latin1(const std::string& utf8) {
   return latin1;
 }
 
-bool StartClipboardKeeper(const char* keeperOption, ClipboardDisplay display,
-                          const std::string& text) {
-  if (text.empty() || text.size() > kMaxText) return false;
+UniqueFd OpenOwnModule() {
+  Dl_info own{};
+  if (::dladdr(reinterpret_cast<const void*>(&OpenOwnModule), &own) == 0 || !own.dli_fname)
+    return UniqueFd();
+  return UniqueFd(::open(own.dli_fname, O_RDONLY | O_CLOEXEC));
+}
+
+bool StartClipboardKeeper(const char* keeperOption, const UniqueFd& module,
+                          ClipboardDisplay display, const std::string& text) {
+  if (text.empty() || text.size() > kMaxText || !module) return false;
   // Re-run rather than forked: Qt's threads make a fork unsafe, and the program links no X
-  // library of its own, so the keeper reaches xcb through the window module, loaded as ever.
-  // The keeper is the running program's own file, which /proc/self/exe names whatever has
-  // happened to its path since; it is run only when no one but root or the user could have
-  // written it.
+  // library of its own, so the keeper reaches xcb through the window module, this very file,
+  // handed over. The keeper is the running program's own file, which /proc/self/exe names
+  // whatever has happened to its path since; it is run only when no one but root or the user
+  // could have written it.
   constexpr char kSelf[] = "/proc/self/exe";
   if (!Trusted(kSelf)) return false;
   int ends[2];
@@ -103,12 +107,15 @@ bool StartClipboardKeeper(const char* keeperOption, ClipboardDisplay display,
   posix_spawn_file_actions_adddup2(&spawn.actions, theirs.get(), 0);
   posix_spawn_file_actions_addopen(&spawn.actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&spawn.actions, 1, 2);
-  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3);
+  // (A descriptor given its own number loses its close-on-exec flag all the same.)
+  posix_spawn_file_actions_adddup2(&spawn.actions, module.get(), kKeeperModuleDescriptor);
+  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, kKeeperModuleDescriptor + 1);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&spawn.attributes, &none);
   posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-  std::string name = "tavrel";
+  std::array<char, 16> name{};
+  ::prctl(PR_GET_NAME, name.data());
   std::string option = keeperOption;
   char* const argv[] = {name.data(), option.data(), nullptr};
   pid_t keeper = 0;

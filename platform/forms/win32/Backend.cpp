@@ -107,4 +107,8 @@ WindowBackend* ConnectWindowBackend() {
   return &backend;
 }
 
+WindowBackend* ConnectKeeperBackend() {
+  return ConnectWindowBackend();
+}
+
 }  // namespace tavrel::platform

@@ -164,6 +164,28 @@ void* OpenedModule::Function(const char* name) const {
   return function;
 }
 
+OpenedModule OpenHandedModule(const char* kind, int fd) {
+  // The loader opens it by this name, which stays the handed file whatever its path holds now.
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0)
+    throw Error(ModuleErrorText(kind, path, std::string(std::strerror(errno))));
+  if (!S_ISREG(status.st_mode)) throw Error(ModuleErrorText(kind, path, "it is not a file"));
+  const PathOwnership facts{static_cast<std::uint32_t>(status.st_uid),
+                            static_cast<std::uint32_t>(status.st_mode)};
+  if (auto refusal = OwnershipRefusal(path, facts, static_cast<std::uint32_t>(::geteuid())))
+    throw Error(ModuleErrorText(kind, path, *refusal));
+  // The handed descriptor shares its position with the window's, so the head is read from a
+  // descriptor of the loader's own.
+  if (auto fault = FileFault(path)) throw Error(ModuleErrorText(kind, path, *fault));
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) throw Error(ModuleErrorText(kind, path, ::dlerror()));
+  // The descriptor stays open, as the loaded module is known by its name, but goes to no program
+  // the process starts.
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return OpenedModule(kind, path, handle);
+}
+
 void CheckModuleAnswer(const char* kind, const std::string& path, std::uint32_t interfaceVersion,
                        const char* stamp, bool hasBackend) {
   if (auto refusal = ModuleRefusal(interfaceVersion, stamp, hasBackend, kOwnStamp))

@@ -41,6 +41,12 @@ class OpenedModule {
 // it: "window", "printing") when it is missing, untrusted or damaged.
 OpenedModule OpenModule(const char* kind, const std::string& fileName);
 
+// Opens the module this process was handed open on descriptor `fd` by the process that loaded
+// it: the window hands its own to the clipboard keeper it starts, since by then its path may
+// hold another build's (an upgrade while the window was open). The file is checked as
+// OpenModule checks one; the folders it was found in were checked when the window loaded it.
+OpenedModule OpenHandedModule(const char* kind, int fd);
+
 // Raises Error when a module's answer is not the one this program needs.
 void CheckModuleAnswer(const char* kind, const std::string& path, std::uint32_t interfaceVersion,
                        const char* stamp, bool hasBackend);
@@ -54,16 +60,22 @@ Backend& AcceptModule(const char* kind, const std::string& path, const ModuleInf
   return *info->backend;
 }
 
-// Opens the module `fileName`, calls its entry point `entryName` and keeps it when its answer is
+// Calls the entry point `entryName` of an opened module and keeps it when its answer is
 // accepted.
 template <class Backend>
-Backend& LoadModule(const char* kind, const std::string& fileName, const char* entryName) {
-  OpenedModule module = OpenModule(kind, fileName);
+Backend& LoadModule(const char* kind, OpenedModule& module, const char* entryName) {
   using Entry = const ModuleInfo<Backend>* (*)();
   const auto entry = reinterpret_cast<Entry>(module.Function(entryName));
   Backend& backend = AcceptModule(kind, module.Path(), entry());
   module.Keep();
   return backend;
+}
+
+// Opens the module `fileName` and loads it as above.
+template <class Backend>
+Backend& LoadModule(const char* kind, const std::string& fileName, const char* entryName) {
+  OpenedModule module = OpenModule(kind, fileName);
+  return LoadModule<Backend>(kind, module, entryName);
 }
 
 // Why a file whose first bytes are `head` and whose size is `fileSize` cannot be a module of

@@ -21,6 +21,14 @@ WindowBackend* ConnectWindowBackend() {
   return gWindow;
 }
 
+WindowBackend* ConnectKeeperBackend() {
+  if (!gWindow) {
+    OpenedModule module = OpenHandedModule("window", kKeeperModuleDescriptor);
+    gWindow = &LoadModule<WindowBackend>("window", module, "tavrel_window_module");
+  }
+  return gWindow;
+}
+
 WindowBackend* LoadedWindowModule() {
   return gWindow;
 }

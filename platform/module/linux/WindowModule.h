@@ -14,6 +14,10 @@ class WindowBackend;
 // loaded on the first call when a display is named; null when none is.
 WindowBackend* ConnectWindowBackend();
 
+// The framework's ConnectKeeperBackend on Linux: the window module the window handed to its
+// clipboard keeper on descriptor kKeeperModuleDescriptor, never one found by its path.
+WindowBackend* ConnectKeeperBackend();
+
 // The window module's backend if it is loaded already, else null.
 WindowBackend* LoadedWindowModule();
 
