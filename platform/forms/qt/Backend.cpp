@@ -3,6 +3,7 @@
 #include "platform/forms/qt/ClipboardKeeper.h"
 #include "platform/forms/qt/LeakCheck.h"
 #include "platform/forms/qt/QtStart.h"
+#include "platform/forms/qt/X11Clipboard.h"
 #include "platform/module/ModuleInfo.h"
 #include "platform/module/qt/QtText.h"
 #include "platform/os/linux/Display.h"
@@ -421,7 +422,7 @@ class QtWindowBackend final : public WindowBackend {
     keeperOption_ = keeperOption;
     ownModule_ = OpenOwnModule();
   }
-  std::optional<bool> ServeClipboard() override { return ServeClipboardText(); }
+  std::optional<bool> ServeClipboard() override { return RunClipboardKeeper(); }
 
   void Shutdown() override {
     if (application_ && !keeperOption_.empty()) KeepClipboard();

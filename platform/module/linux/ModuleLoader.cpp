@@ -5,6 +5,7 @@
 #include "platform/formats/Elf.h"
 #include "platform/os/System.h"
 
+#include "platform/os/linux/BoundedRead.h"
 #include "platform/os/linux/UniqueFd.h"
 
 #include <dlfcn.h>

@@ -5,6 +5,7 @@
 
 #include "platform/formats/Mounts.h"
 #include "platform/formats/VolumeId.h"
+#include "platform/os/linux/BoundedRead.h"
 #include "platform/os/linux/UniqueFd.h"
 #include "platform/os/linux/VolumeSource.h"
 
