@@ -4,10 +4,10 @@
 #include "platform/os/System.h"
 
 #include "platform/formats/Mounts.h"
-#include "platform/formats/VolumeId.h"
 #include "platform/os/linux/BoundedRead.h"
 #include "platform/os/linux/UniqueFd.h"
-#include "platform/os/linux/VolumeSource.h"
+#include "platform/os/linux/FileSystemRules.h"
+#include "platform/os/linux/SerialReaders.h"
 
 #include <fcntl.h>
 #include <unistd.h>
