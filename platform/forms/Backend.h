@@ -5,7 +5,6 @@
 #pragma once
 
 #include "platform/forms/Values.h"
-#include "platform/module/ModuleInfo.h"
 
 #include <functional>
 #include <memory>
@@ -98,9 +97,4 @@ WindowBackend* ConnectWindowBackend();
 // then), elsewhere ConnectWindowBackend's. Raises Error as that does.
 WindowBackend* ConnectKeeperBackend();
 
-using WindowModuleInfo = ModuleInfo<WindowBackend>;
-
 }  // namespace tavrel::platform
-
-// The window module's one exported function.
-extern "C" const tavrel::platform::WindowModuleInfo* tavrel_window_module();

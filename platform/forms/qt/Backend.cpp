@@ -1,11 +1,12 @@
 // The form framework's Qt 6 Widgets backend: the Linux program's window module.
 #include "platform/forms/Backend.h"
+#include "platform/forms/WindowModule.h"
 #include "platform/forms/qt/ClipboardKeeper.h"
 #include "platform/forms/qt/LeakCheck.h"
 #include "platform/forms/qt/QtStart.h"
 #include "platform/forms/qt/X11Clipboard.h"
+#include "platform/base/qt/QtText.h"
 #include "platform/module/ModuleInfo.h"
-#include "platform/module/qt/QtText.h"
 #include "platform/os/linux/Display.h"
 
 #include <QAccessible>
