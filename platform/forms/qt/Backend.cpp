@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace tavrel::platform {
@@ -57,6 +56,42 @@ bool XDisplayAnswers() {
   xcb_disconnect(connection);
   return reached;
 }
+
+// The clipboard is the owner's to serve, so copied text goes when the program does. On X11, Qt
+// hands it to a clipboard manager as it ends, where there is one; without one, a keeper takes it
+// over first. On Wayland a keeper takes it over where the compositor lets a client without a
+// window own the clipboard (the data-control protocol); where it does not, the compositor keeps
+// the clipboard itself or nothing can.
+class QtClipboardKeeping final : public ClipboardKeeping {
+ public:
+  void KeepOnExit(const char* keeperOption) override {
+    keeperOption_ = keeperOption;
+    ownModule_ = OpenOwnModule();
+  }
+  bool Serve() override { return RunClipboardKeeper(); }
+
+  // While Qt is still up: starts the keeper where one is asked for and needed.
+  void HandOver() {
+    if (keeperOption_.empty()) return;
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString platform = QGuiApplication::platformName();
+    ClipboardDisplay display;
+    if (platform == QLatin1String("xcb"))
+      display = ClipboardDisplay::X11;
+    else if (platform == QLatin1String("wayland"))
+      display = ClipboardDisplay::Wayland;
+    else
+      return;
+    if (!clipboard->ownsClipboard()) return;
+    const std::string text = FromQt(clipboard->text());
+    if (text.empty() || (display == ClipboardDisplay::X11 && ClipboardManagerRuns())) return;
+    StartClipboardKeeper(keeperOption_.c_str(), ownModule_, display, text);
+  }
+
+ private:
+  std::string keeperOption_;
+  UniqueFd ownModule_;
+};
 
 // The window backend over one QApplication.
 class QtWindowBackend final : public WindowBackend {
@@ -108,44 +143,18 @@ class QtWindowBackend final : public WindowBackend {
     QDesktopServices::openUrl(QUrl(ToQt(address), QUrl::StrictMode));
   }
 
-  void KeepClipboardOnExit(const char* keeperOption) override {
-    keeperOption_ = keeperOption;
-    ownModule_ = OpenOwnModule();
-  }
-  std::optional<bool> ServeClipboard() override { return RunClipboardKeeper(); }
+  ClipboardKeeping* Clipboard() override { return &clipboard_; }
 
   void Shutdown() override {
-    if (application_ && !keeperOption_.empty()) KeepClipboard();
+    if (application_) clipboard_.HandOver();
     gToolkitUp = false;
     KeepLibrariesForLeakCheck();  // before Qt unloads what it loaded behind the window
     application_.reset();
   }
 
  private:
-  // The clipboard is the owner's to serve, so copied text goes when the program does. On X11,
-  // Qt hands it to a clipboard manager as it ends, where there is one; without one, a keeper
-  // takes it over first. On Wayland a keeper takes it over where the compositor lets a client
-  // without a window own the clipboard (the data-control protocol); where it does not, the
-  // compositor keeps the clipboard itself or nothing can.
-  void KeepClipboard() {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString platform = QGuiApplication::platformName();
-    ClipboardDisplay display;
-    if (platform == QLatin1String("xcb"))
-      display = ClipboardDisplay::X11;
-    else if (platform == QLatin1String("wayland"))
-      display = ClipboardDisplay::Wayland;
-    else
-      return;
-    if (!clipboard->ownsClipboard()) return;
-    const std::string text = FromQt(clipboard->text());
-    if (text.empty() || (display == ClipboardDisplay::X11 && ClipboardManagerRuns())) return;
-    StartClipboardKeeper(keeperOption_.c_str(), ownModule_, display, text);
-  }
-
   std::unique_ptr<QApplication> application_;
-  std::string keeperOption_;
-  UniqueFd ownModule_;
+  QtClipboardKeeping clipboard_;
 };
 
 }  // namespace
