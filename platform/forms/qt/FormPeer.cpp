@@ -60,13 +60,13 @@ class WindowPeer : public QtPeer<FormPeer, Window> {
   void SetText(const std::string& text) override { widget_->setWindowTitle(ToQt(text)); }
   std::string Text() const override { return FromQt(widget_->windowTitle()); }
   std::unique_ptr<WidgetPeer> CreateLabel() override {
-    return std::make_unique<LabelPeer>(widget_);
+    return CreateLabelPeer(widget_);
   }
   std::unique_ptr<WidgetPeer> CreateButton() override {
-    return std::make_unique<ButtonPeer>(widget_);
+    return CreateButtonPeer(widget_);
   }
   std::unique_ptr<EditPeer> CreateEdit() override {
-    return std::make_unique<LineEditPeer>(widget_);
+    return CreateEditPeer(widget_);
   }
   void SetFocusOrder(const std::vector<WidgetPeer*>& order) override {
     order_ = order;
