@@ -20,11 +20,13 @@ if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR})
   set(TAVREL_MODULE_DIR_RELATIVE ${TAVREL_MODULE_INSTALL_DIR})
 endif()
 # The stamp's digest covers what a module shares with the program: the backend interfaces,
-# their plain values, the entry point's answer and the errors a module throws into the program.
+# their plain values, the entry points and their answer, and the errors a module throws into the
+# program.
 set(interface_headers
     ${CMAKE_SOURCE_DIR}/platform/module/ModuleInfo.h ${CMAKE_SOURCE_DIR}/platform/base/Error.h
     ${CMAKE_SOURCE_DIR}/platform/forms/Backend.h ${CMAKE_SOURCE_DIR}/platform/forms/Values.h
-    ${CMAKE_SOURCE_DIR}/platform/print/Device.h)
+    ${CMAKE_SOURCE_DIR}/platform/forms/WindowModule.h ${CMAKE_SOURCE_DIR}/platform/print/Device.h
+    ${CMAKE_SOURCE_DIR}/platform/print/PrintModule.h)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${interface_headers})
 set(interface_text "")
 foreach(header IN LISTS interface_headers)

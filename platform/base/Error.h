@@ -9,7 +9,7 @@ namespace tavrel::platform {
 
 // The base of every exception the program throws. It keeps its message in a std::string rather
 // than deriving from the library's std::runtime_error, whose message string brings a second
-// string implementation into the Windows program (see app/LibraryFaults_win32.cpp).
+// string implementation into the Windows program (see app/win32/LibraryFaults.cpp).
 class Error : public std::exception {
  public:
   explicit Error(std::string message) : message_(std::move(message)) {}

@@ -110,6 +110,17 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
+std::string Utf8ToLatin1(std::string_view utf8) {
+  std::string latin1;
+  const std::u16string utf16 = Utf8ToUtf16(utf8);
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char16_t unit = utf16[i];
+    latin1 += unit <= 0xFF ? static_cast<char>(unit) : '?';
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size()) ++i;  // one "?" for a pair
+  }
+  return latin1;
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size());

@@ -1,4 +1,5 @@
-// Text conversions: UTF-8 to and from UTF-16 and code page 1252, outside bytes made valid UTF-8,
+// Text conversions: UTF-8 to and from UTF-16 and code page 1252, UTF-8 to Latin-1, outside bytes
+// made valid UTF-8,
 // and control characters escaped for display. The program's own text is UTF-8 throughout.
 #pragma once
 
@@ -23,6 +24,9 @@ std::optional<std::string> Utf8ToAnsi(std::string_view utf8);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 // UTF-16 as UTF-8: a surrogate without its partner becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// UTF-8 as ISO 8859-1 (Latin-1), the encoding of X11's STRING: a character it lacks becomes "?",
+// one for each character, and so does each byte that does not begin a valid sequence.
+std::string Utf8ToLatin1(std::string_view utf8);
 // How many UTF-16 units the text takes, which is how the native edit boxes of both systems count
 // the characters of a selection.
 std::size_t Utf16Length(std::string_view utf8);

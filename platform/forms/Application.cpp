@@ -30,16 +30,17 @@ void TApplication::Finish() {
 }
 
 void TApplication::KeepClipboardOnExit(const char* keeperOption) {
-  if (backend_) backend_->KeepClipboardOnExit(keeperOption);
+  if (ClipboardKeeping* keeping = backend_ ? backend_->Clipboard() : nullptr)
+    keeping->KeepOnExit(keeperOption);
 }
 
 std::optional<int> TApplication::ServeClipboard() noexcept {
   try {
     WindowBackend* backend = ConnectKeeperBackend();
     if (!backend) return 1;
-    const auto served = backend->ServeClipboard();
-    if (!served) return std::nullopt;
-    return *served ? 0 : 1;
+    ClipboardKeeping* keeping = backend->Clipboard();
+    if (!keeping) return std::nullopt;
+    return keeping->Serve() ? 0 : 1;
   } catch (const std::exception&) {
     return 1;  // no window module: nothing could have been copied with it either
   }

@@ -5,11 +5,9 @@
 #pragma once
 
 #include "platform/forms/Values.h"
-#include "platform/module/ModuleInfo.h"
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +59,22 @@ class FormPeer : public WidgetPeer {
   std::function<void()> onClosed;  // the window has closed; never throws
 };
 
+// Keeping the text this program copied on the clipboard after the process ends, where nothing
+// else would keep it (an X display without a clipboard manager, say).
+class ClipboardKeeping {
+ public:
+  // At Shutdown, text this program still has on the clipboard is handed to a keeper: the program
+  // started again with `keeperOption`, whose Serve serves it (with ConnectKeeperBackend's
+  // backend).
+  virtual void KeepOnExit(const char* keeperOption) = 0;
+  // The keeper: serves the text on standard input as the clipboard, without a window, until
+  // another program takes the clipboard or the display ends; false when it could not serve.
+  virtual bool Serve() = 0;
+
+ protected:
+  ~ClipboardKeeping() = default;
+};
+
 class WindowBackend {
  public:
   // False when no window can be shown (no display reachable).
@@ -72,16 +86,12 @@ class WindowBackend {
   virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
   // Opens the address with the system's default handler; failures pass silently.
   virtual void OpenWebAddress(const std::string& address) = 0;
-  // Brings the toolkit down. After KeepClipboardOnExit, text this program has on the clipboard
-  // that would go with the process (an X display without a clipboard manager) is first handed to
-  // a keeper: the program started again with `keeperOption`, whose ServeClipboard serves it
-  // (with the backend of ConnectKeeperBackend).
+  // Brings the toolkit down, handing the clipboard to a keeper first where Clipboard's KeepOnExit
+  // asked for that.
   virtual void Shutdown() = 0;
-  virtual void KeepClipboardOnExit(const char* /*keeperOption*/) {}
-  // The keeper: serves the text on standard input as the clipboard, without a window, until
-  // another program takes the clipboard or the display ends; false when it could not serve.
-  // Nothing where the system keeps the clipboard itself and no keeper is ever started.
-  virtual std::optional<bool> ServeClipboard() { return std::nullopt; }
+  // How this backend keeps the clipboard after the process; null where the system keeps it
+  // itself and no keeper is ever started.
+  virtual ClipboardKeeping* Clipboard() { return nullptr; }
 
  protected:
   ~WindowBackend() = default;  // it lives as long as the process
@@ -93,14 +103,9 @@ class WindowBackend {
 // damaged or from another build.
 WindowBackend* ConnectWindowBackend();
 
-// The backend of a keeper, the process KeepClipboardOnExit's backend starts: on Linux the window
-// module the window handed over as it started it (the module's path may hold another build's by
-// then), elsewhere ConnectWindowBackend's. Raises Error as that does.
+// The backend of a keeper, the process ClipboardKeeping::KeepOnExit has the backend start: on Linux
+// the window module the window handed over as it started it (the module's path may hold another
+// build's by then), elsewhere ConnectWindowBackend's. Raises Error as that does.
 WindowBackend* ConnectKeeperBackend();
 
-using WindowModuleInfo = ModuleInfo<WindowBackend>;
-
 }  // namespace tavrel::platform
-
-// The window module's one exported function.
-extern "C" const tavrel::platform::WindowModuleInfo* tavrel_window_module();

@@ -1,9 +1,14 @@
-// The module loader's pure rules: where modules may come from and which ones are accepted.
+// The module loader's pure rules: where modules may come from, which files can be one, and which
+// ones are accepted.
 #include "platform/module/Module.h"
 
+#include "platform/formats/Elf.h"
 #include "platform/module/ModuleInfo.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string>
 
 namespace tavrel::platform {
 namespace {
@@ -78,6 +83,35 @@ std::optional<std::string> OwnershipRefusal(const std::string& path, const PathO
 std::string ModuleErrorText(const std::string& kind, const std::string& path,
                             const std::string& reason) {
   return "the " + kind + " module " + path + " cannot be loaded: " + reason;
+}
+
+std::optional<std::string> ModuleImageFault(std::string_view head, std::uint64_t fileSize) {
+  constexpr bool kOwnWide = sizeof(void*) == 8;
+  constexpr bool kOwnBigEndian = std::endian::native == std::endian::big;
+  if (head.size() < ElfHeaderSize(kOwnWide)) return "it is too short to be a library";
+  if (!HasElfMagic(head)) return "it is not a library";
+  // Another class, byte order or type the dynamic loader would refuse.
+  const auto header = ParseElfHeader(head);
+  if (!header || header->wide != kOwnWide || header->bigEndian != kOwnBigEndian ||
+      header->type != kElfSharedObject)
+    return "it is not a library of this program's kind";
+  // The loader reads the table with this program's own entry layout.
+  const auto segments = header->segmentEntrySize == ElfSegmentEntrySize(kOwnWide) &&
+                                header->segmentCount > 0 &&
+                                header->segmentTableOffset <= head.size()
+                            ? ParseElfSegments(head.substr(header->segmentTableOffset), *header)
+                            : std::nullopt;
+  if (!segments) return "its program headers are damaged";
+  std::uint64_t needed = 0;
+  for (const ElfSegment& segment : *segments) {
+    if (segment.type != kElfLoadSegment && segment.type != kElfDynamicSegment) continue;
+    if (segment.fileSize > UINT64_MAX - segment.offset) return "its program headers are damaged";
+    needed = std::max(needed, segment.offset + segment.fileSize);
+  }
+  if (needed > fileSize)
+    return "it is cut short: " + std::to_string(fileSize) + " of its " + std::to_string(needed) +
+           " bytes are there";
+  return std::nullopt;
 }
 
 }  // namespace tavrel::platform

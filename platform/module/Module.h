@@ -1,10 +1,12 @@
-// The module loader's pure rules: where a module may come from, who must own it, and which
-// module's answer the program accepts.
+// The module loader's pure rules: where a module may come from, who must own it, which files can
+// be a module at all, and which module's answer the program accepts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrel::platform {
@@ -36,6 +38,13 @@ std::optional<std::string> ModuleRefusal(std::uint32_t interfaceVersion, const c
 // Why a module whose stamp is `stamp` (null: it carries none) is refused, or nothing when it is
 // `ownStamp`; the stamp is read both from the module's file and from its entry point's answer.
 std::optional<std::string> StampRefusal(const char* stamp, const std::string& ownStamp);
+
+// Why a file whose first bytes are `head` and whose size is `fileSize` cannot be a module of
+// this program, or nothing. The dynamic loader maps a file cut short without a word and the
+// process dies of a bus error when it touches the missing part, so this is checked first.
+// `head` must hold the program header table (the first 64 KiB do for any linker's output).
+inline constexpr std::size_t kModuleHeadSize = 64 * 1024;
+std::optional<std::string> ModuleImageFault(std::string_view head, std::uint64_t fileSize);
 
 // "the window module PATH cannot be loaded: REASON".
 std::string ModuleErrorText(const std::string& kind, const std::string& path,

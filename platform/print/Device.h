@@ -2,8 +2,6 @@
 // job on the default printer, over plain data. The Linux printing module implements it.
 #pragma once
 
-#include "platform/module/ModuleInfo.h"
-
 #include <memory>
 #include <string>
 
@@ -90,10 +88,3 @@ class DeviceFactory {
 };
 
 }  // namespace tavrel::platform::print
-
-namespace tavrel::platform {
-using PrintModuleInfo = ModuleInfo<print::DeviceFactory>;
-}  // namespace tavrel::platform
-
-// The printing module's one exported function.
-extern "C" const tavrel::platform::PrintModuleInfo* tavrel_print_module();

@@ -9,10 +9,10 @@
 # a layer may include is read from its CMakeLists.txt: itself and the layers its target links
 # (target_link_libraries(tavrel_<layer> ...)), so the table lives in one place, the build:
 #   base <- formats <- os <- module <- forms, print; fingerprint, exeinfo <- ui <- app.
-# A system folder inside a layer (win32/, linux/, posix/, qt/, cups/, null/) is a backend:
+# A system folder inside a layer (win32/, linux/, qt/, cups/, null/) is a backend:
 # - code shared by every system never includes a backend's header;
 # - a backend includes another backend of its own layer never, and one of a lower layer only when
-#   it is for the same system (win32 for Windows; linux, posix, qt and cups for Linux).
+#   it is for the same system (win32 for Windows; linux, qt and cups for Linux).
 # Inside the forms layer the framework keeps an order of its own: components, then controls and
 # forms (with their property tables and the loader) and the window backends, then the
 # application that owns the forms; nothing includes a file above its own place.
@@ -59,7 +59,7 @@ backend_of() {
 system_of() {
   case "$1" in
     win32) REPLY=windows ;;
-    linux | posix | qt | cups) REPLY=linux ;;
+    linux | qt | cups) REPLY=linux ;;
     *) REPLY="$1" ;;
   esac
 }

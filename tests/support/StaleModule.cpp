@@ -2,7 +2,7 @@
 // (STALE_INTERFACE_STEP) or its stamp (STALE_STAMP, in its file and in its answer) is not the
 // program's. Loading it leaves a line in the file that TAVREL_MODULE_MARK names, so a test can
 // tell it was loaded at all.
-#include "platform/forms/Backend.h"
+#include "platform/forms/WindowModule.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Bad input from outside the program: odd windir values, computer names too long for the
 // rename, and version blocks corrupted in ways the reader's own tests do not try.
-// The platform's rules and expectations come from tests/support/BadInput_<platform>.cpp.
+// The platform's rules and expectations come from tests/support/<system>/BadInput.cpp.
 #include "data/VersionFixtures.h"
 #include "fingerprint/Fingerprint.h"
 #include "platform/formats/VersionBlock.h"

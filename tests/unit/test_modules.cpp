@@ -2,7 +2,7 @@
 // what the user is told.
 #include "platform/base/Error.h"
 #include "platform/forms/Backend.h"
-#include "platform/module/linux/WindowModule.h"
+#include "platform/forms/WindowModule.h"
 #include "platform/module/Module.h"
 #include "platform/module/linux/ModuleLoader.h"
 #include "platform/os/linux/UniqueFd.h"

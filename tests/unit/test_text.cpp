@@ -55,6 +55,22 @@ TEST(Text, Utf16Conversions) {
 // Outside bytes are shown as valid UTF-8 and with every control character escaped, so a value
 // can neither forge a line nor reach the terminal as a command. (Checked against a ValidUtf8 that
 // passed bytes through, and an EscapeControls that let C1 through: both rows fail.)
+// X11's STRING target: ISO 8859-1, one "?" for each character it lacks. (Checked against a
+// conversion that gave a surrogate pair two marks and one that passed U+0100 on as a byte.)
+TEST(Text, Latin1ForX11Strings) {
+  const struct {
+    const char* utf8;
+    const char* latin1;
+  } cases[] = {
+      {"A\u00F1o \u00FF", "A\xF1o \xFF"},  // the whole of Latin-1 kept
+      {"\u20AC 5 \u0100", "? 5 ?"},        // past U+00FF: "?"
+      {"\U0001F600!", "?!"},               // past U+FFFF: one "?", not two
+      {"\xC3 \xFF", "? ?"},                // bytes that are no UTF-8
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToLatin1(c.utf8), c.latin1) << c.utf8;
+}
+
 TEST(Text, OutsideTextShownSafely) {
   struct Case {
     const char* in;

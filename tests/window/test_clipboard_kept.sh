@@ -9,7 +9,7 @@
 # Usage: test_clipboard_kept.sh PROGRAM MANAGER_PROBE WINDOW_MODULE OTHER_BUILDS_WINDOW_MODULE
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
-source "$(dirname "$0")/keeper.sh"
+source "$(dirname "$0")/lib/keeper.sh"
 program="$(readlink -f "$1")"
 manager_probe="$2"
 window_module="$3"

@@ -8,8 +8,8 @@
 # Usage: test_clipboard_kept_wayland.sh PROGRAM   (the Linux program)
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
-source "$(dirname "$0")/a11y.sh"
-source "$(dirname "$0")/keeper.sh"
+source "$(dirname "$0")/lib/a11y.sh"
+source "$(dirname "$0")/lib/keeper.sh"
 program="$(readlink -f "$1")"
 code="$(expected_code "$program")"
 

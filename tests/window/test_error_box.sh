@@ -9,7 +9,7 @@
 # build's other test pictures for a look.
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
-source "$(dirname "$0")/error_box.sh"
+source "$(dirname "$0")/lib/error_box.sh"
 probe=("$@")
 
 # The probe's buttons, in client pixels: "left top width height".

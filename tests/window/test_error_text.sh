@@ -5,7 +5,7 @@
 # Usage: test_error_text.sh PROBE...   (the Linux error probe)
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
-source "$(dirname "$0")/a11y.sh"
+source "$(dirname "$0")/lib/a11y.sh"
 probe=("$@")
 
 message='<b>Bold</b> &amp; text.'

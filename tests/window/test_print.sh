@@ -7,7 +7,7 @@
 # Usage: test_print.sh PROGRAM...
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
-source "$(dirname "$0")/error_box.sh"
+source "$(dirname "$0")/lib/error_box.sh"
 program=("$@")
 
 h() { "$(dirname "$0")/../support/cups-harness.sh" "$@"; }

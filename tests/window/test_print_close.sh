@@ -8,7 +8,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
 program="$1"
-probe="$(dirname "$0")/x11_probe.py"
+probe="$(dirname "$0")/probes/x11_probe.py"
 
 h() { "$(dirname "$0")/../support/cups-harness.sh" "$@"; }
 eval "$(h env | sed 's/^/export /')"

@@ -10,7 +10,7 @@
 # Usage: test_print_versions.sh SPOOL_PROBE.exe PROGRAM.exe (run through the build's wine-run.sh)
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
-source "$(dirname "$0")/error_box.sh"
+source "$(dirname "$0")/lib/error_box.sh"
 wine_run="$gui_build_dir/wine-run.sh"
 spool_probe="$1"
 program=("$wine_run" "$2")

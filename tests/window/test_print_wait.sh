@@ -10,9 +10,9 @@
 # Usage: test_print_wait.sh PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
-source "$(dirname "$0")/error_box.sh"
+source "$(dirname "$0")/lib/error_box.sh"
 program="$1"
-probe="$(dirname "$0")/x11_probe.py"
+probe="$(dirname "$0")/probes/x11_probe.py"
 
 h() { "$(dirname "$0")/../support/cups-harness.sh" "$@"; }
 eval "$(h env | sed 's/^/export /')"

@@ -10,7 +10,7 @@
 # Usage: test_wayland.sh PROGRAM...   (the Linux program)
 set -euo pipefail
 source "$(dirname "$0")/../support/window.sh"
-source "$(dirname "$0")/a11y.sh"
+source "$(dirname "$0")/lib/a11y.sh"
 program=("$@")
 
 code="$(expected_code "${program[@]}")"

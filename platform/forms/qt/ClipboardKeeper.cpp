@@ -3,8 +3,10 @@
 #include "platform/forms/qt/ClipboardKeeper.h"
 
 #include "platform/base/Text.h"
-#include "platform/forms/qt/ClipboardServers.h"
+#include "platform/forms/qt/WaylandClipboard.h"
+#include "platform/forms/qt/X11Clipboard.h"
 #include "platform/module/ModuleInfo.h"
+#include "platform/os/linux/BoundedRead.h"
 #include "platform/os/linux/UniqueFd.h"
 
 #include <dlfcn.h>
@@ -66,17 +68,6 @@ void TakeProgramName() {
 }
 
 }  // namespace
-
-std::string Latin1(const std::string& utf8) {
-  std::string latin1;
-  const std::u16string utf16 = Utf8ToUtf16(utf8);
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    const char16_t unit = utf16[i];
-    latin1 += unit <= 0xFF ? static_cast<char>(unit) : '?';
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size()) ++i;  // one "?" for a pair
-  }
-  return latin1;
-}
 
 UniqueFd OpenOwnModule() {
   Dl_info own{};
@@ -149,7 +140,7 @@ bool StartClipboardKeeper(const char* keeperOption, const UniqueFd& module,
   return ready;
 }
 
-bool ServeClipboardText() {
+bool RunClipboardKeeper() {
   TakeProgramName();
   // The window is on the other end of standard input; once it has its answer, standard input
   // is /dev/null like the other two.

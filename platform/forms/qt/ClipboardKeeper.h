@@ -11,10 +11,6 @@ namespace tavrel::platform {
 // The kinds of display a keeper serves; each is one byte on the way to the keeper.
 enum class ClipboardDisplay : char { X11 = 'x', Wayland = 'w' };
 
-// Whether a clipboard manager holds the CLIPBOARD_MANAGER selection of the X display DISPLAY
-// names; it then takes the clipboard over from its owner as the owner leaves (Qt asks it to).
-bool ClipboardManagerRuns();
-
 // The file this module was loaded from, open for the keeper to load: by the time the window
 // closes an upgrade may have put another build's module at its path. Opened as the window
 // starts, just after the module's loading; a keeper refuses a file of another build all the same.
@@ -31,6 +27,6 @@ bool StartClipboardKeeper(const char* keeperOption, const UniqueFd& module,
 // The keeper's side: reads the kind of display and the text from standard input, takes the
 // clipboard, says so on standard input (a socket), and serves the text until another program
 // takes the clipboard or the display ends. False when it could not take the clipboard.
-bool ServeClipboardText();
+bool RunClipboardKeeper();
 
 }  // namespace tavrel::platform

@@ -3,7 +3,7 @@
 #include "platform/forms/qt/QtStart.h"
 
 #include "platform/base/Text.h"
-#include "platform/module/qt/QtText.h"
+#include "platform/base/qt/QtText.h"
 
 #include <QApplication>
 #include <QByteArray>

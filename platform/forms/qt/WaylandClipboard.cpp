@@ -1,6 +1,8 @@
 // The Wayland clipboard keeper's server: owns the selection through the data-control protocol,
 // which gives a client without a window the clipboard, and writes the text to whoever pastes.
-#include "platform/forms/qt/ClipboardServers.h"
+#include "platform/forms/qt/WaylandClipboard.h"
+
+#include "platform/base/Text.h"
 #include "platform/forms/qt/DataControl.h"
 
 #include <fcntl.h>
@@ -137,7 +139,7 @@ bool ServeWaylandClipboard(const std::string& text, const std::function<bool()>&
   if (wl_display_roundtrip(display.get()) < 0 || !globals.seat || !globals.family) return false;
 
   const DataControl protocol(globals.family);
-  Serving serving{text, Latin1(text)};
+  Serving serving{text, Utf8ToLatin1(text)};
   const Proxy manager(static_cast<wl_proxy*>(wl_registry_bind(
       reinterpret_cast<wl_registry*>(registry.get()), globals.managerName, &protocol.manager, 1)));
   const Proxy device(wl_proxy_marshal_flags(manager.get(), DataControl::kGetDataDevice,

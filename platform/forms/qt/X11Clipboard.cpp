@@ -1,7 +1,8 @@
 // The X11 clipboard keeper's server, which owns the CLIPBOARD selection from a window that is
 // never mapped and answers other clients' requests for the text; and the clipboard manager's check.
-#include "platform/forms/qt/ClipboardKeeper.h"
-#include "platform/forms/qt/ClipboardServers.h"
+#include "platform/forms/qt/X11Clipboard.h"
+
+#include "platform/base/Text.h"
 
 #include <xcb/xcb.h>
 
@@ -46,7 +47,7 @@ xcb_window_t SelectionOwner(xcb_connection_t* connection, xcb_atom_t selection) 
 class SelectionServer {
  public:
   SelectionServer(xcb_connection_t* connection, xcb_window_t window, const std::string& text)
-      : connection_(connection), window_(window), utf8_(text), latin1_(Latin1(text)) {
+      : connection_(connection), window_(window), utf8_(text), latin1_(Utf8ToLatin1(text)) {
     clipboard_ = Atom(connection, "CLIPBOARD");
     targets_ = Atom(connection, "TARGETS");
     timestamp_ = Atom(connection, "TIMESTAMP");

@@ -5,6 +5,7 @@
 #include "platform/formats/Elf.h"
 #include "platform/os/System.h"
 
+#include "platform/os/linux/BoundedRead.h"
 #include "platform/os/linux/UniqueFd.h"
 
 #include <dlfcn.h>
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -92,35 +92,6 @@ std::optional<std::string> FileFault(const std::string& path) {
 }
 
 }  // namespace
-
-std::optional<std::string> ModuleImageFault(std::string_view head, std::uint64_t fileSize) {
-  constexpr bool kOwnWide = sizeof(void*) == 8;
-  constexpr bool kOwnBigEndian = std::endian::native == std::endian::big;
-  if (head.size() < ElfHeaderSize(kOwnWide)) return "it is too short to be a library";
-  if (!HasElfMagic(head)) return "it is not a library";
-  // Another class, byte order or type the dynamic loader would refuse.
-  const auto header = ParseElfHeader(head);
-  if (!header || header->wide != kOwnWide || header->bigEndian != kOwnBigEndian ||
-      header->type != kElfSharedObject)
-    return "it is not a library of this program's kind";
-  // The loader reads the table with this program's own entry layout.
-  const auto segments = header->segmentEntrySize == ElfSegmentEntrySize(kOwnWide) &&
-                                header->segmentCount > 0 &&
-                                header->segmentTableOffset <= head.size()
-                            ? ParseElfSegments(head.substr(header->segmentTableOffset), *header)
-                            : std::nullopt;
-  if (!segments) return "its program headers are damaged";
-  std::uint64_t needed = 0;
-  for (const ElfSegment& segment : *segments) {
-    if (segment.type != kElfLoadSegment && segment.type != kElfDynamicSegment) continue;
-    if (segment.fileSize > UINT64_MAX - segment.offset) return "its program headers are damaged";
-    needed = std::max(needed, segment.offset + segment.fileSize);
-  }
-  if (needed > fileSize)
-    return "it is cut short: " + std::to_string(fileSize) + " of its " + std::to_string(needed) +
-           " bytes are there";
-  return std::nullopt;
-}
 
 OpenedModule OpenModule(const char* kind, const std::string& fileName) {
   const auto folders = ModuleFolders(ExecutablePath(), kRelativeModuleDir);

@@ -78,11 +78,4 @@ Backend& LoadModule(const char* kind, const std::string& fileName, const char* e
   return LoadModule<Backend>(kind, module, entryName);
 }
 
-// Why a file whose first bytes are `head` and whose size is `fileSize` cannot be a module of
-// this program, or nothing. The dynamic loader maps a file cut short without a word and the
-// process dies of a bus error when it touches the missing part, so this is checked first.
-// `head` must hold the program header table (the first 64 KiB do for any linker's output).
-inline constexpr std::size_t kModuleHeadSize = 64 * 1024;
-std::optional<std::string> ModuleImageFault(std::string_view head, std::uint64_t fileSize);
-
 }  // namespace tavrel::platform

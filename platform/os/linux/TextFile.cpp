@@ -1,4 +1,5 @@
 // A bounded read of a small text file that other programs write.
+#include "platform/os/linux/BoundedRead.h"
 #include "platform/os/linux/TextFile.h"
 
 #include "platform/os/linux/UniqueFd.h"

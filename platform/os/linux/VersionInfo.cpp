@@ -2,6 +2,7 @@
 #include "platform/os/VersionInfo.h"
 
 #include "platform/formats/Elf.h"
+#include "platform/os/linux/BoundedRead.h"
 #include "platform/os/linux/UniqueFd.h"
 
 #include <fcntl.h>

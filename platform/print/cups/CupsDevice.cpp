@@ -1,8 +1,9 @@
 // The Linux print device, the program's printing module: Qt draws the page as the default CUPS
 // printer's PDF, libcups queues it, on the job's own thread.
+#include "platform/base/qt/QtText.h"
 #include "platform/module/ModuleInfo.h"
-#include "platform/module/qt/QtText.h"
 #include "platform/print/Device.h"
+#include "platform/print/PrintModule.h"
 #include "platform/print/cups/JobThread.h"
 
 #include <cups/cups.h>

@@ -1,9 +1,7 @@
 // Linux test programs link the window and printing backends in instead of loading the modules,
 // which the build puts next to the program, not next to the tests; they pass the same checks.
-#include "platform/forms/Backend.h"
-#include "platform/module/linux/PrintModule.h"
-#include "platform/module/linux/WindowModule.h"
-#include "platform/print/Device.h"
+#include "platform/forms/WindowModule.h"
+#include "platform/print/PrintModule.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // reports for it and each of its controls, as a screen reader reads them: one line each of
 // role, name, value and default action, separated by tabs, in UTF-8. Usage: msaa_probe
 #include "platform/forms/Application.h"
-#include "tests/support/OwnMainWindow_win32.h"
+#include "tests/support/win32/OwnMainWindow.h"
 #include "ui/Form1.h"
 
 #include <windows.h>

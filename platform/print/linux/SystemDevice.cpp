@@ -1,7 +1,7 @@
 // The Linux system's print device: one from the printing module's factory.
 #include "platform/base/Error.h"
-#include "platform/module/linux/PrintModule.h"
 #include "platform/print/Device.h"
+#include "platform/print/PrintModule.h"
 
 #include <cctype>
 

@@ -3,9 +3,9 @@
 #include "app/Commands.h"
 #include "fingerprint/Fingerprint.h"
 #include "platform/formats/Mounts.h"
-#include "platform/formats/VolumeId.h"
+#include "platform/os/linux/FileSystemRules.h"
 #include "platform/os/Volume.h"
-#include "platform/os/linux/VolumeSource.h"
+#include "platform/os/linux/SerialReaders.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <dirent.h>

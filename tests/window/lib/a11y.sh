@@ -1,8 +1,8 @@
 # Helpers of the tests that read the window through AT-SPI, as a screen reader does: a private
 # D-Bus session bus and AT-SPI's bus launcher, started and stopped (by process id) by the test,
-# and tests/window/a11y_probe.py to read the tree and press controls. Source it after support/window.sh.
+# and tests/window/probes/a11y_probe.py to read the tree and press controls. Source it after support/window.sh.
 
-a11y_probe="$(dirname "${BASH_SOURCE[0]}")/a11y_probe.py"
+a11y_probe="$(dirname "${BASH_SOURCE[0]}")/../probes/a11y_probe.py"
 
 # Starts a session bus of the test's own and AT-SPI's bus on it; exports what the program and
 # the probe need to find them.

@@ -11,7 +11,7 @@
 # (Against the program before its windows became Unicode and gained the application window,
 # every check but the code page's and 1252's captions failed: "Generador de Cуdigos" under 1251,
 # "Cσdigos" under 1253, "Cigos" under 932.)
-# Usage: test_window_text_win32.sh BUILD_DIR WINDOW_TEXT_PROBE.exe
+# Usage: test_window_text.sh BUILD_DIR WINDOW_TEXT_PROBE.exe
 #
 # Wine takes the ANSI code page from the locale, which the build's wine-run.sh sets from
 # TAVREL_WINE_LOCALE; this test runs in a prefix of its own (a prefix records the locale it last

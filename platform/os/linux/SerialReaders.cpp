@@ -1,7 +1,8 @@
 // Reading volume serial numbers on Linux: driver queries, udev links and libblkid probing.
-#include "platform/os/linux/VolumeSource.h"
+#include "platform/os/linux/SerialReaders.h"
 
 #include "platform/formats/VolumeId.h"
+#include "platform/os/linux/FileSystemRules.h"
 #include "platform/os/linux/UniqueFd.h"
 
 #include <blkid/blkid.h>

@@ -6,7 +6,7 @@
 // Usage: cursor_probe
 #include "platform/forms/Application.h"
 #include "platform/forms/Backend.h"
-#include "tests/support/OwnMainWindow_win32.h"
+#include "tests/support/win32/OwnMainWindow.h"
 #include "ui/Form1.h"
 
 #include <windows.h>

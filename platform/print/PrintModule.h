@@ -1,15 +1,14 @@
-// The printing module of the Linux program: loaded for the first print job, or a device factory
-// linked in instead.
+// The Linux program's printing module: its entry point, and the program's side that loads it on
+// the first job (or takes a device factory linked in instead). Linux code alone includes it; the
+// Windows program prints through its own device.
 #pragma once
 
 #include "platform/module/ModuleInfo.h"
+#include "platform/print/Device.h"
 
 namespace tavrel::platform {
 
-// The print devices' factory (platform/print/Device.h); the module's loader only hands it on.
-namespace print {
-class DeviceFactory;
-}  // namespace print
+using PrintModuleInfo = ModuleInfo<print::DeviceFactory>;
 
 // The printing module's device factory, loaded on the first call. Raises Error (ModuleErrorText's
 // message) when the module is missing, untrusted, damaged or from another build.
@@ -17,6 +16,9 @@ print::DeviceFactory& PrintModule();
 
 // Takes a device factory linked into the program instead of loading the printing module (test
 // programs), after the same checks a loaded module passes. Raises Error when it is refused.
-void UsePrintModule(const ModuleInfo<print::DeviceFactory>& info);
+void UsePrintModule(const PrintModuleInfo& info);
 
 }  // namespace tavrel::platform
+
+// The printing module's one exported function.
+extern "C" const tavrel::platform::PrintModuleInfo* tavrel_print_module();

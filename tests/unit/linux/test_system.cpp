@@ -2,6 +2,7 @@
 #include "exeinfo/OsName.h"
 #include "platform/os/System.h"
 #include "platform/os/VersionInfo.h"
+#include "platform/os/linux/BoundedRead.h"
 #include "platform/os/linux/Charset.h"
 #include "platform/os/linux/UniqueFd.h"
 #include "tests/support/ScopedEnvironment.h"

@@ -1,6 +1,6 @@
 // The Linux program's printing: the printing module (and with it Qt's print support and libcups),
 // loaded for the first job.
-#include "platform/module/linux/PrintModule.h"
+#include "platform/print/PrintModule.h"
 
 #include "platform/module/linux/ModuleLoader.h"
 

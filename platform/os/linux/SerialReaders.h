@@ -1,4 +1,4 @@
-// Where a Linux volume's serial number is read: the file system driver of a mounted volume,
+// The readers of a Linux volume's serial number: the file system driver of a mounted volume,
 // udev's /dev/disk/by-uuid links, or the superblock of a block device or image file.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The Linux program's window backend: the window module, loaded (and with it Qt) only when a
 // window is to be shown.
-#include "platform/module/linux/WindowModule.h"
+#include "platform/forms/WindowModule.h"
 
 #include "platform/module/linux/ModuleLoader.h"
 #include "platform/os/linux/Display.h"
