@@ -11,6 +11,8 @@
 #                                     downloaded packages of the root's release, and keeps those
 #                                     it downloads there.
 # Roots: wine (Debian 13 with Wine 10, which runs 32-bit Windows programs in its WoW64 mode),
+# qemu (Debian 13 with its qemu-i386, which runs 32-bit Linux programs on a processor that runs
+# no 32-bit code; it is statically linked, so it runs outside the root too),
 # trixie and bookworm (minimal Debian 13 and 12), trixie-build (Debian 13 with what building the
 # Linux program needs). Each is made once per machine and kept in TAVREL_ROOT_CACHE (default
 # /var/cache/tavrel-roots), in a folder named after a hash of its recipe, so a changed recipe
@@ -71,6 +73,12 @@ recipe_wine() {
   in_root dpkg --remove-architecture i386 2>/dev/null || true
 }
 
+recipe_qemu() {
+  # Debian 12's qemu-i386 (7.2) takes MAP_FIXED_NOREPLACE for a hint, which Wine's address-space
+  # reservations rely on; Debian 13's (10.0) keeps it.
+  bootstrap trixie qemu-user
+}
+
 recipe_trixie_build() {
   bootstrap trixie
   # What building the Linux program and running its tests need, by Debian 13's names, through
@@ -98,7 +106,7 @@ in_root() {
 
 # --- Making and finding roots.
 
-names=(wine trixie bookworm trixie-build)
+names=(wine qemu trixie bookworm trixie-build)
 
 # key NAME: the root's recipe, with the helpers it calls, as a short hash.
 key() {
@@ -210,7 +218,7 @@ case "${1:-}" in
     fi
     if [ -n "$debs" ]; then
       suite="${name%%-*}"
-      [ "$suite" != wine ] || suite=trixie
+      case "$suite" in wine | qemu) suite=trixie ;; esac
       mkdir -p "$cache/debs/$suite/partial"
       binds+=("$cache/debs/$suite:/var/cache/apt/archives")
     fi
