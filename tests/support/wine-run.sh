@@ -9,9 +9,11 @@
 # The 32-bit programs run under Debian 12's 32-bit Wine where the kernel runs 32-bit Linux
 # programs; elsewhere, where the kernel still gives a 64-bit process its 32-bit system calls and
 # code segment, under Debian 13's Wine 10 in its WoW64 mode, in a Debian 13 root that
-# tests/support/debian-root.sh makes once per machine.
-# TAVREL_WIN32_WINE=wow64 takes that path on any machine, TAVREL_WIN32_WINE=wine32 never;
-# TAVREL_WIN64_WINE=debian13 runs the 64-bit programs under that Wine too.
+# tests/support/debian-root.sh makes once per machine; where the processor runs no 32-bit code
+# at all, under Debian 12's 32-bit Wine still, its 32-bit code run by Debian 13's qemu-i386
+# (from another such root).
+# TAVREL_WIN32_WINE=wow64 or =qemu takes that path on any machine, TAVREL_WIN32_WINE=wine32 never;
+# TAVREL_WIN64_WINE=debian13 runs the 64-bit programs under Wine 10 too.
 # Windows get the display of the test session (tests/support/session.sh) when none is set.
 # TAVREL_WINE_LOCALE picks the locale Wine runs under (default C.UTF-8, ANSI code page 1252);
 # LOCPATH, when set, is where the C library finds it.
@@ -20,6 +22,19 @@ shopt -s extglob
 
 build_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source_dir="@TAVREL_SOURCE_DIR@"
+
+if [ "${1:-}" = --emulated ]; then
+  # Inside a user namespace of its own: --emulated QEMU -- COMMAND... runs COMMAND with every
+  # i386 Linux program it starts handed to QEMU. The namespace has a binfmt_misc of its own
+  # (Linux 6.7 and later), so the machine's own handlers never change and this one ends with
+  # the namespace's last process. F: the kernel opens QEMU once, here.
+  mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  printf ':tavrel-i386:M::%s:%s:%s:F' "$magic" "$mask" "$2" >/proc/sys/fs/binfmt_misc/register
+  shift 3
+  exec "$@"
+fi
 
 # compat_code: "yes" when this machine runs 32-bit code in a 64-bit process as Wine's WoW64 mode
 # does (tests/support/compat_code_probe.c, built here once), else "no: " and why, status 1.
@@ -60,6 +75,7 @@ else
   # error").
   case "${TAVREL_WIN32_WINE:-}" in
     wow64) wine=debian13 ;;
+    qemu) wine=qemu refusal="TAVREL_WIN32_WINE=qemu" ;;
     wine32) wine=debian12 ;;
     "")
       wine=debian12
@@ -69,15 +85,29 @@ else
         if compat="$(compat_code)"; then
           wine=debian13
         else
+          wine=qemu
           refusal="$refusal; 32-bit code in a 64-bit process (Wine's WoW64 mode): $compat"
         fi
       fi
       ;;
     *)
-      echo "wine-run: TAVREL_WIN32_WINE is wow64, wine32 or empty, not '${TAVREL_WIN32_WINE//[^[:print:]]/?}'" >&2
+      echo "wine-run: TAVREL_WIN32_WINE is wow64, qemu, wine32 or empty, not '${TAVREL_WIN32_WINE//[^[:print:]]/?}'" >&2
       exit 2
       ;;
   esac
+fi
+if [ "$wine" = qemu ]; then
+  # Debian 12's 32-bit Wine as on any other machine, each of its 32-bit processes run by
+  # qemu-i386, in a user namespace whose binfmt_misc hands them to it; the 64-bit server runs
+  # as it is.
+  if ! qemu_root="$("$source_dir/tests/support/debian-root.sh" path qemu)"; then
+    [ "${1:-}" = --check ] || exec >&2
+    echo "$refusal; and no Debian 13 root for qemu-i386: $qemu_root"
+    exit 1
+  fi
+  qemu="$qemu_root/root/usr/bin/qemu-i386"
+  in_root=(unshare --user --map-root-user --mount --propagation private --
+    "$build_dir/wine-run.sh" --emulated "$qemu" --)
 fi
 if [ "$wine" = debian13 ]; then
   # Wine 10's 64-bit loader runs 32-bit Windows programs in a 64-bit process and prefix. The build, the
@@ -117,13 +147,21 @@ case "${1:-}" in
       exit 0
     fi
     [ -n "${refusal:-}" ] || refusal="TAVREL_WIN32_WINE=wow64"
-    if ! root="$("$source_dir/tests/support/debian-root.sh" path wine)"; then
-      echo "$refusal; and no Debian 13 root for Wine's WoW64 mode: $root"
-      exit 1
-    fi
-    if ! version="$("${in_root[@]}" "$loader" --version 2>&1)"; then
-      echo "$refusal; and Wine in the Debian 13 root does not start: $version"
-      exit 1
+    if [ "$wine" = qemu ]; then
+      # A kernel older than 6.7 has one binfmt_misc for the whole machine, and refuses here.
+      if ! version="$("${in_root[@]}" "$loader" --version 2>&1)"; then
+        echo "$refusal; and Wine under qemu-i386 does not start: ${version//$'\n'/ }"
+        exit 1
+      fi
+    else
+      if ! root="$("$source_dir/tests/support/debian-root.sh" path wine)"; then
+        echo "$refusal; and no Debian 13 root for Wine's WoW64 mode: $root"
+        exit 1
+      fi
+      if ! version="$("${in_root[@]}" "$loader" --version 2>&1)"; then
+        echo "$refusal; and Wine in the Debian 13 root does not start: $version"
+        exit 1
+      fi
     fi
     if [ "$WINEARCH" = win64 ] && [ -n "${TAVREL_WIN64_WINE:-}" ]; then
       echo "$version (win64 prefix), in a Debian 13 root ($refusal)"
@@ -162,6 +200,16 @@ if [ "$(cat "$WINEPREFIX/.tavrel-ready" 2>/dev/null)" != "$wine" ]; then
 fi
 [ "${1:-}" != --prefix ] || exit 0
 if [ "${1:-}" = --check ]; then
+  if [ "$wine" = qemu ]; then
+    if ! said="$(DISPLAY= "${in_root[@]}" "$loader" cmd.exe /c echo 32-bit 2>&1 | tr -d '\r')" ||
+      ! grep -qx 32-bit <<<"$said"; then
+      echo "$refusal; and Wine under qemu-i386 runs no 32-bit program (${said//$'\n'/ })"
+      exit 1
+    fi
+    echo "$version ($WINEARCH prefix), its 32-bit code run by" \
+      "$("$qemu" --version | head -n 1) from a Debian 13 root ($refusal)"
+    exit 0
+  fi
   # WoW64 runs 32-bit code in a 64-bit process; a processor or hypervisor that refuses 32-bit
   # code (the kernel's 32-bit code segment, or one of the process's own) stops it here.
   if ! said="$(DISPLAY= "${in_root[@]}" "$loader" 'C:\windows\syswow64\cmd.exe' /c echo 32-bit 2>&1 |
