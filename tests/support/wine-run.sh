@@ -147,21 +147,16 @@ case "${1:-}" in
       exit 0
     fi
     [ -n "${refusal:-}" ] || refusal="TAVREL_WIN32_WINE=wow64"
-    if [ "$wine" = qemu ]; then
-      # A kernel older than 6.7 has one binfmt_misc for the whole machine, and refuses here.
-      if ! version="$("${in_root[@]}" "$loader" --version 2>&1)"; then
-        echo "$refusal; and Wine under qemu-i386 does not start: ${version//$'\n'/ }"
-        exit 1
-      fi
-    else
-      if ! root="$("$source_dir/tests/support/debian-root.sh" path wine)"; then
-        echo "$refusal; and no Debian 13 root for Wine's WoW64 mode: $root"
-        exit 1
-      fi
-      if ! version="$("${in_root[@]}" "$loader" --version 2>&1)"; then
-        echo "$refusal; and Wine in the Debian 13 root does not start: $version"
-        exit 1
-      fi
+    if [ "$wine" = debian13 ] && ! root="$("$source_dir/tests/support/debian-root.sh" path wine)"; then
+      echo "$refusal; and no Debian 13 root for Wine's WoW64 mode: $root"
+      exit 1
+    fi
+    # Under qemu-i386, a kernel older than 6.7 (one binfmt_misc for the whole machine) refuses here.
+    if ! version="$("${in_root[@]}" "$loader" --version 2>&1)"; then
+      where="in the Debian 13 root"
+      [ "$wine" = debian13 ] || where="under qemu-i386"
+      echo "$refusal; and Wine $where does not start: ${version//$'\n'/ }"
+      exit 1
     fi
     if [ "$WINEARCH" = win64 ] && [ -n "${TAVREL_WIN64_WINE:-}" ]; then
       echo "$version (win64 prefix), in a Debian 13 root ($refusal)"
