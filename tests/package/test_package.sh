@@ -127,6 +127,11 @@ check_hardening() {
       " Control flow integrity: no, not found!")
         [ "$(dpkg --print-architecture)" = amd64 ] && bad+=("${line# }")
         ;;
+      " Branch Protection: no, not found!")
+        # Branch protection (-mbranch-protection) is the 64-bit ARM processors' own; Debian 13's
+        # checker reports it missing on every other processor too.
+        [ "$(dpkg --print-architecture)" = arm64 ] && bad+=("${line# }")
+        ;;
       *) bad+=("${line# }") ;;
     esac
   done <<<"$report"
@@ -367,11 +372,13 @@ case "$mode" in
       fail "field Description has no long description"
     fi
     # The libraries the program links must come with their packages, and Qt's Wayland platform,
-    # a plugin no link names.
+    # a plugin no link names. Debian 13 renamed the packages of libraries whose interface
+    # carries a time_t when it made time_t 64 bits wide everywhere (libqt6core6t64,
+    # libcups2t64): either name will do.
     depends="$(dpkg-deb --field "$deb" Depends)"
     for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 \
       libcups2 libblkid1 libxcb1 qt6-wayland; do
-      if grep -Eq "(^|, )${library//+/\\+}( |,|$)" <<<"$depends"; then
+      if grep -Eq "(^|, )${library//+/\\+}(t64)?( |,|$)" <<<"$depends"; then
         ok "depends on $library"
       else
         fail "Depends '$depends' lacks $library"

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMessageLogContext>  // and the message handler
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace tavrel::platform {
@@ -39,14 +41,37 @@ namespace {
 std::atomic<bool> gToolkitUp{false};
 
 // Qt ends the process with exit() from inside its event loop when the X connection breaks (on
-// Wayland it calls _exit itself). The objects that live as long as the process would then tear
-// the window and the toolkit down under the loop still running them, and crash; the process
+// Wayland it calls _exit itself, below). The objects that live as long as the process would then
+// tear the window and the toolkit down under the loop still running them, and crash; the process
 // ends at once instead, with the toolkit's status, as one keeping its QApplication on main's
 // stack would.
 void EndAtExitWhileUp(int status, void*) {
   if (!gToolkitUp) return;
   std::fflush(nullptr);
   ::_exit(status);
+}
+
+// When its Wayland connection breaks, Qt warns why and calls _exit, which no exit handler sees:
+// with status 1 in Qt 6.4, but 255 (_exit(-1)) in Qt 6.8. The process ends at that warning
+// instead, once it has gone where Qt's messages go, with the status 1 of a lost X display. Where
+// QT_WAYLAND_RECONNECT asks Qt 6.8 to connect again after that warning, Qt is left to it.
+// Qt may log from its own threads: the lock keeps one from finding the handler installed before
+// the one it passes messages on to is known.
+std::mutex gQtMessagesLock;
+QtMessageHandler gQtMessages = nullptr;
+
+void EndWhenWaylandBreaks(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  QtMessageHandler next = nullptr;
+  {
+    const std::lock_guard guard(gQtMessagesLock);
+    next = gQtMessages;
+  }
+  next(type, context, text);
+  if (type == QtWarningMsg && gToolkitUp &&
+      text.startsWith(QLatin1String("The Wayland connection "))) {
+    std::fflush(nullptr);
+    ::_exit(1);
+  }
 }
 
 // Whether the X display DISPLAY names accepts a connection.
@@ -116,6 +141,11 @@ class QtWindowBackend final : public WindowBackend {
     // Registered after the process's longer-lived objects, so it runs before their teardown.
     static const bool hooked = ::on_exit(EndAtExitWhileUp, nullptr) == 0;
     gToolkitUp = hooked;
+    if (QGuiApplication::platformName() == QLatin1String("wayland") &&
+        !qEnvironmentVariableIsSet("QT_WAYLAND_RECONNECT")) {
+      const std::lock_guard guard(gQtMessagesLock);
+      if (!gQtMessages) gQtMessages = qInstallMessageHandler(EndWhenWaylandBreaks);
+    }
     // The desktop names the program after these rather than after the window's caption: X11's
     // WM_CLASS is "tavrel" (the program's name above) and "Tavrel", and the Wayland application
     // id is the desktop entry's name. No display name is set: Qt would append it to every

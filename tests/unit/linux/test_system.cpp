@@ -166,6 +166,16 @@ CommandResult RunCommand(const std::string& command) {
   return result;
 }
 
+// The command prefix that runs a command in a UTS namespace of its own, where a change of host
+// name is seen by nothing outside it; empty where this system gives none. Root may have one
+// alone; a user has one inside a user namespace of its own, where it is root, which the kernel
+// refuses to a process in a chroot, and some systems to every user.
+std::string PrivateUtsPrefix() {
+  const std::string unshare =
+      ::geteuid() == 0 ? "unshare --uts " : "unshare --uts --map-root-user ";
+  return RunCommand(unshare + "true 2>/dev/null").status == 0 ? unshare : "";
+}
+
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";
   for (const char ch : text) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
@@ -178,9 +188,10 @@ std::string Quoted(const std::string& text) {
 // failing against a probe that printed the host name whole, and against one that read it with
 // gethostname into a 64-byte buffer: the 64-byte names gave "".)
 TEST(LinuxSystem, ComputerNameIsTheHostNameUpToItsFirstDot) {
-  const std::string unshare = "unshare --uts --map-root-user ";
-  if (RunCommand(unshare + "true 2>/dev/null").status != 0)
-    GTEST_SKIP() << "this system does not let an unprivileged user have a UTS namespace";
+  const std::string unshare = PrivateUtsPrefix();
+  if (unshare.empty())
+    GTEST_SKIP() << "no UTS namespace of the test's own to change the host name in: a user has "
+                    "none in a chroot, nor where the system keeps user namespaces from users";
   const std::string path = platform::ExecutablePath();
   const std::string probe = path.substr(0, path.rfind('/') + 1) + "tavrel_system_probe";
   struct Case {
@@ -209,9 +220,10 @@ TEST(LinuxSystem, ComputerNameIsTheHostNameUpToItsFirstDot) {
 
 // The rename runs in a private UTS namespace, where it changes nothing outside the probe.
 TEST(LinuxSystem, RenameInPrivateNamespace) {
-  const std::string unshare = "unshare --uts --map-root-user ";
-  if (RunCommand(unshare + "true 2>/dev/null").status != 0)
-    GTEST_SKIP() << "this system does not let an unprivileged user have a UTS namespace";
+  const std::string unshare = PrivateUtsPrefix();
+  if (unshare.empty())
+    GTEST_SKIP() << "no UTS namespace of the test's own to change the host name in: a user has "
+                    "none in a chroot, nor where the system keeps user namespaces from users";
   const std::string path = platform::ExecutablePath();
   const std::string probe = path.substr(0, path.rfind('/') + 1) + "tavrel_system_probe";
   const std::string before = platform::ComputerName();

@@ -11,8 +11,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -306,12 +308,27 @@ TEST(VolumeDetails, RelativeFolderIsShownResolved) {
   EXPECT_EQ(absolute.resolvedFolder, "");
 }
 
+// No such directory, and file systems without a device: nothing stable to name them by. The
+// folders are in those file systems only where they are mounted: in a chroot, /proc and /sys may
+// be plain folders of the root's disk, whose serial they rightly give.
 TEST(VolumeSerial, NoVolumeGivesZero) {
-  // No such directory, and file systems without a device: nothing stable to name them by.
-  const char* const roots[] = {"", "/no/such/directory", "/proc", "/proc/self", "/sys"};
-  for (const char* root : roots) {
-    SCOPED_TRACE(root);
-    EXPECT_EQ(VolumeSerial(root), 0u);
+  const struct {
+    const char* root;
+    __fsword_t fileSystem;  // statfs's f_type where it must be one without a device, else 0
+  } cases[] = {{"", 0},
+               {"/no/such/directory", 0},
+               {"/proc", PROC_SUPER_MAGIC},
+               {"/proc/self", PROC_SUPER_MAGIC},
+               {"/sys", SYSFS_MAGIC},
+               {"/dev/shm", TMPFS_MAGIC}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    struct statfs info {};
+    if (c.fileSystem != 0 && (::statfs(c.root, &info) != 0 || info.f_type != c.fileSystem)) {
+      std::printf("[   NOTE   ] %s is no mount of its file system here\n", c.root);
+      continue;
+    }
+    EXPECT_EQ(VolumeSerial(c.root), 0u);
   }
 }
 

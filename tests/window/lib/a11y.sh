@@ -47,11 +47,24 @@ wait_a11y_window() {
   mapfile -t a11y_lines < <(a11y_tree)
 }
 
-# Expects a line of the tree: ROLE NAME ACTIONS TEXT LABELLED-BY, in the window (depth 2).
+# The names AT-SPI's versions give ROLE: Debian 13's (2.56) calls a push button "button", as
+# ARIA does, where Debian 12's (2.46) says "push button"; the role itself is the same.
+a11y_role_names() {
+  case "$1" in
+    "push button") printf '%s\n' "push button" button ;;
+    *) printf '%s\n' "$1" ;;
+  esac
+}
+
+# Expects a line of the tree: ROLE NAME ACTIONS TEXT LABELLED-BY, in the window (depth 2), the
+# role by any of its names.
 expect_a11y() {
-  local want
-  want="$(printf '2\t%s\t%s\t%s\t%s\t%s' "$@")"
-  printf '%s\n' "${a11y_lines[@]}" | grep -qxF -- "$want" ||
-    die "no '$(tr '\t' '|' <<<"$want")' in the tree:
+  local role="$1" name wants=()
+  shift
+  while IFS= read -r name; do
+    wants+=(-e "$(printf '2\t%s\t%s\t%s\t%s\t%s' "$name" "$@")")
+  done < <(a11y_role_names "$role")
+  printf '%s\n' "${a11y_lines[@]}" | grep -qxF "${wants[@]}" ||
+    die "no '$(printf '2|%s|%s|%s|%s|%s' "$role" "$@")' in the tree:
 $(printf '%s\n' "${a11y_lines[@]}" | tr '\t' '|')"
 }
