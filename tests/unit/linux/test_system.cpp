@@ -176,6 +176,17 @@ std::string PrivateUtsPrefix() {
   return RunCommand(unshare + "true 2>/dev/null").status == 0 ? unshare : "";
 }
 
+// Why a test that changes the host name does not run here.
+constexpr const char* kNoPrivateUts =
+    "no UTS namespace of the test's own to change the host name in: a user has none in a chroot, "
+    "nor where the system keeps user namespaces from users";
+
+// The probe built beside this test, which prints what the system layer answers.
+std::string SystemProbe() {
+  const std::string path = platform::ExecutablePath();
+  return path.substr(0, path.rfind('/') + 1) + "tavrel_system_probe";
+}
+
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";
   for (const char ch : text) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
@@ -189,11 +200,8 @@ std::string Quoted(const std::string& text) {
 // gethostname into a 64-byte buffer: the 64-byte names gave "".)
 TEST(LinuxSystem, ComputerNameIsTheHostNameUpToItsFirstDot) {
   const std::string unshare = PrivateUtsPrefix();
-  if (unshare.empty())
-    GTEST_SKIP() << "no UTS namespace of the test's own to change the host name in: a user has "
-                    "none in a chroot, nor where the system keeps user namespaces from users";
-  const std::string path = platform::ExecutablePath();
-  const std::string probe = path.substr(0, path.rfind('/') + 1) + "tavrel_system_probe";
+  if (unshare.empty()) GTEST_SKIP() << kNoPrivateUts;
+  const std::string probe = SystemProbe();
   struct Case {
     std::string host;
     std::string name;
@@ -221,11 +229,8 @@ TEST(LinuxSystem, ComputerNameIsTheHostNameUpToItsFirstDot) {
 // The rename runs in a private UTS namespace, where it changes nothing outside the probe.
 TEST(LinuxSystem, RenameInPrivateNamespace) {
   const std::string unshare = PrivateUtsPrefix();
-  if (unshare.empty())
-    GTEST_SKIP() << "no UTS namespace of the test's own to change the host name in: a user has "
-                    "none in a chroot, nor where the system keeps user namespaces from users";
-  const std::string path = platform::ExecutablePath();
-  const std::string probe = path.substr(0, path.rfind('/') + 1) + "tavrel_system_probe";
+  if (unshare.empty()) GTEST_SKIP() << kNoPrivateUts;
+  const std::string probe = SystemProbe();
   const std::string before = platform::ComputerName();
   struct Case {
     std::string name;
