@@ -12,9 +12,7 @@ program=("$@")
 tests_dir="$(cd "$(dirname "$0")/.." && pwd)"
 source "$tests_dir/support/window.sh"
 
-h() { "$tests_dir/support/cups-harness.sh" "$@"; }
-eval "$(h env | sed 's/^/export /')"
-unset LPDEST PRINTER
+source "$tests_dir/support/cups-client.sh"
 trap 'h reset >/dev/null 2>&1 || true; gui_cleanup' EXIT
 
 # The link goes to this recorder instead of a browser: Qt hands web addresses to xdg-open,

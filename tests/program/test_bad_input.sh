@@ -147,9 +147,7 @@ cmd_corrupt_version() {
 cmd_hung_printer() {
   local probe=("$@")
   work="$(mktemp -d)"
-  h() { "$tests_dir/support/cups-harness.sh" "$@"; }
-  eval "$(h env | sed 's/^/export /')"
-  unset LPDEST PRINTER
+  source "$tests_dir/support/cups-client.sh"
   queue="$(lpstat -d | sed -n 's/^system default destination: //p')"
   [ -n "$queue" ] || die "the harness has no default queue"
   # The default queue itself is pointed at the hung printer, so that every client (Wine's

@@ -10,9 +10,7 @@ source "$(dirname "$0")/../support/window.sh"
 source "$(dirname "$0")/lib/error_box.sh"
 program=("$@")
 
-h() { "$(dirname "$0")/../support/cups-harness.sh" "$@"; }
-eval "$(h env | sed 's/^/export /')"
-unset LPDEST PRINTER  # only the scheduler's default counts
+source "$(dirname "$0")/../support/cups-client.sh"
 trap 'h reset >/dev/null 2>&1 || true; gui_cleanup' EXIT
 
 # A job's text as lines with runs of spaces squeezed, as pdftotext reads it.

@@ -15,9 +15,7 @@ wine_run="$gui_build_dir/wine-run.sh"
 spool_probe="$1"
 program=("$wine_run" "$2")
 
-h() { "$(dirname "$0")/../support/cups-harness.sh" "$@"; }
-eval "$(h env | sed 's/^/export /')"
-unset LPDEST PRINTER  # only the scheduler's default counts
+source "$(dirname "$0")/../support/cups-client.sh"
 
 set_version() {
   if [ -n "$1" ]; then

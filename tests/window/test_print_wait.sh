@@ -14,9 +14,7 @@ source "$(dirname "$0")/lib/error_box.sh"
 program="$1"
 probe="$(dirname "$0")/probes/x11_probe.py"
 
-h() { "$(dirname "$0")/../support/cups-harness.sh" "$@"; }
-eval "$(h env | sed 's/^/export /')"
-unset LPDEST PRINTER  # only the scheduler's default counts
+source "$(dirname "$0")/../support/cups-client.sh"
 trap 'h reset >/dev/null 2>&1 || true; gui_cleanup' EXIT
 
 h reset
