@@ -104,6 +104,24 @@ release_in() {
 # snapshot FOLDER: what FOLDER holds, to see that a refused release changed nothing.
 snapshot() { [ ! -e "$1" ] || (cd "$1" && find . -printf '%P %y %m\n' | LC_ALL=C sort); }
 
+# judge_stop STATUS LOG MESSAGE DIR BEFORE WHAT: the verdict on a release that had to stop: it did
+# not go ahead (STATUS, its exit status, is not 0), LOG says MESSAGE, and DIR is as BEFORE (its
+# snapshot) had it; WHAT ("failed", "refused") names the release in what a failure says.
+judge_stop() {
+  local status="$1" log="$2" message="$3" dir="$4" before="$5" what="$6"
+  if [ "$status" -eq 0 ]; then
+    fail "the release went ahead"
+  elif ! grep -qF -- "$message" "$log"; then
+    fail "the release stopped without saying '$message':"
+    indent <"$log"
+  elif [ "$(snapshot "$dir")" != "$before" ]; then
+    fail "the $what release changed $dir:"
+    diff <(echo "$before") <(snapshot "$dir") | indent
+  else
+    ok "$(tail -n 1 "$log" | tr -d '\r')"
+  fi
+}
+
 keys="$tmp/keys"
 release_in "$tmp/keys.log" --make-test-keys "$keys" || {
   indent <"$tmp/keys.log"
@@ -135,17 +153,9 @@ for row in "${failures_after_build[@]}"; do
   IFS='|' read -r what message shims <<<"$row"
   check_case="fails after building: $what"
   before="$(snapshot "$out")"
-  if PATH="$shims:$PATH" release_in "$tmp/failed.log" --settings "$settings" --out "$out"; then
-    fail "the release went ahead"
-  elif ! grep -qF -- "$message" "$tmp/failed.log"; then
-    fail "the release stopped without saying '$message':"
-    indent <"$tmp/failed.log"
-  elif [ "$(snapshot "$out")" != "$before" ]; then
-    fail "the failed release left files in $out:"
-    diff <(echo "$before") <(snapshot "$out") | indent
-  else
-    ok "$(tail -n 1 "$tmp/failed.log")"
-  fi
+  went=0
+  PATH="$shims:$PATH" release_in "$tmp/failed.log" --settings "$settings" --out "$out" || went=$?
+  judge_stop "$went" "$tmp/failed.log" "$message" "$out" "$before" failed
   left="$(none_left "$mark")" || fail "processes outlived the failed release:" "$left"
 done
 
@@ -214,18 +224,10 @@ for row in "${refusals[@]}"; do
   # A terminal of its own: a release that asks for a password waits there until the time-out.
   # shellcheck disable=SC2086 # the arguments are the row's words
   command="$(printf '%q ' "$release" $arguments --out "$refused")"
-  if (cd "$clone" && TAVREL_RELEASE_TEST_MARK="$mark" timeout -k 5 120 \
-    script -qefc "$command" /dev/null) </dev/null >"$tmp/refused.log" 2>&1; then
-    fail "the release went ahead"
-  elif ! grep -qF -- "$message" "$tmp/refused.log"; then
-    fail "the release stopped without saying '$message':"
-    indent <"$tmp/refused.log"
-  elif [ "$(snapshot "$refused")" != "$before" ]; then
-    fail "the refused release changed $refused:"
-    diff <(echo "$before") <(snapshot "$refused") | indent
-  else
-    ok "$(tail -n 1 "$tmp/refused.log" | tr -d '\r')"
-  fi
+  went=0
+  (cd "$clone" && TAVREL_RELEASE_TEST_MARK="$mark" timeout -k 5 120 \
+    script -qefc "$command" /dev/null) </dev/null >"$tmp/refused.log" 2>&1 || went=$?
+  judge_stop "$went" "$tmp/refused.log" "$message" "$refused" "$before" refused
   left="$(none_left "$mark")" || fail "processes outlived the refused release:" "$left"
   git -C "$clone" reset -q --hard "$commit" && git -C "$clone" tag -d "v$version" >/dev/null 2>&1
   chmod 600 "$keys/authenticode.key"
