@@ -5,6 +5,8 @@
 // Usage: top_window_probe TITLE [SECONDS [TEXT]]: with TEXT, also waits until a child window
 // shows it (a window fills its controls after it appears). Exits 1 when that does not happen in
 // time.
+#include "tests/support/win32/WideUtf8.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -17,16 +19,7 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0)
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                          nullptr, nullptr);
-  return utf8;
-}
+using tavrel::test::Utf8;
 
 // The window's text as it shows it. GetWindowText would give another process's edit box's first
 // text only, so the window is asked itself.

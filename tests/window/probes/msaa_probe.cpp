@@ -3,6 +3,7 @@
 // role, name, value and default action, separated by tabs, in UTF-8. Usage: msaa_probe
 #include "platform/forms/Application.h"
 #include "tests/support/win32/OwnMainWindow.h"
+#include "tests/support/win32/WideUtf8.h"
 #include "ui/Form1.h"
 
 #include <windows.h>
@@ -14,13 +15,7 @@
 
 namespace {
 
-std::string Utf8(const wchar_t* text) {
-  if (!text) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(size > 0 ? size - 1 : 0, '\0');
-  if (size > 1) ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
+using tavrel::test::Utf8;
 
 // A BSTR the caller owns, freed when it goes.
 struct Bstr {

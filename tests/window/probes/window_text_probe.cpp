@@ -11,6 +11,7 @@
 //   errorbox CAPTION TEXT              the error box, read and closed by a second thread
 // Usage: window_text_probe
 #include "platform/forms/Application.h"
+#include "tests/support/win32/WideUtf8.h"
 #include "ui/Form1.h"
 
 #include <windows.h>
@@ -22,19 +23,13 @@
 
 namespace {
 
+using tavrel::test::Utf8;
+
 // Characters of Cyrillic, Greek and Japanese: no single ANSI code page holds them all.
 constexpr char kEveryScript[] =
     "\u0413\u0435\u043D\u0435\u0440\u0430\u0442\u043E\u0440 "
     "\u0393\u03B5\u03BD\u03BD\u03AE\u03C4\u03C1\u03B9\u03B1 "
     "\u540D\u524D \u00D1and\u00FA \u20AC";
-
-std::string Utf8(const wchar_t* text) {
-  if (!text) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(size > 0 ? size - 1 : 0, '\0');
-  if (size > 1) ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
 
 std::string TextOf(HWND hwnd) {
   wchar_t buffer[512] = {};
