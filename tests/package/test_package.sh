@@ -470,7 +470,7 @@ case "$mode" in
     while IFS= read -r -d '' file; do
       [ "$(head -c4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
       elf_files=$((elf_files + 1))
-      readelf -S --wide "$file" 2>&1 | grep -q '\.debug_info' && unstripped+="${file#"$root"/}"$'\n'
+      readelf -S --wide "$file" 2>&1 | matches '\.debug_info' && unstripped+="${file#"$root"/}"$'\n'
     done < <(find "$root/usr" -type f -print0)
     if [ "$elf_files" -eq 0 ]; then
       fail "the package holds no ELF file"

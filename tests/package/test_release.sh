@@ -396,7 +396,7 @@ for name in bin/tavrel tavrel-window.so tavrel-print.so es.tavrel.Tavrel.desktop
   fi
 done
 shown="$("$apt_root/usr/bin/tavrel" --version 2>&1)"
-if [ "$shown" = "Tavrel $next" ] && zcat "$apt_root/usr/share/man/man1/tavrel.1.gz" | grep -qF "$next"; then
+if [ "$shown" = "Tavrel $next" ] && zcat "$apt_root/usr/share/man/man1/tavrel.1.gz" | matches -F "$next"; then
   ok "the program and its manual page are $next's"
 else
   fail "after the upgrade the program says '$shown', or the manual page is not $next's"

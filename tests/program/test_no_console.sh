@@ -25,8 +25,8 @@ read_window() {
 }
 
 expect() {  # name, then an extended regular expression one of the lines must match whole
-  if printf '%s\n' "${lines[@]}" | grep -Eqx -- "$2" ||
-    printf '%s\n' "${lines[@]}" | grep -Fqx -- "$2"; then
+  if printf '%s\n' "${lines[@]}" | matches -Ex -- "$2" ||
+    printf '%s\n' "${lines[@]}" | matches -Fx -- "$2"; then
     ok "$1"
   else
     fail "$1: no line matches '$2'; the probe read:"

@@ -28,6 +28,11 @@ change_byte() {
   printf '\xA5' | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
 }
 
+# matches GREP-ARGUMENTS...: whether a line of standard input matches, read to its end. Under
+# pipefail `writer | grep -q` can fail on a match: grep -q quits at the first one, and the writer's
+# next write then ends it with SIGPIPE, which the pipeline reports as its status.
+matches() { grep "$@" >/dev/null; }
+
 # indent: quotes its input under a failure message.
 indent() { sed 's/^/  | /'; }
 

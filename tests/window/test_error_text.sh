@@ -20,7 +20,7 @@ begin_case "the message of a box as a screen reader reads it"
 # The "Markup" button, in client pixels: left 16, top 60, 100 by 25.
 click_at "$probe_window" 66 72
 wait_window Tavrel "$probe_pid"
-box_reads_message() { a11y_tree | cut -f3 | grep -qxF -- "$message"; }
+box_reads_message() { a11y_tree | cut -f3 | matches -xF -- "$message"; }
 wait_until "$gui_timeout" box_reads_message ||
   die "no object of the box reads '$message':"$'\n'"$(a11y_tree | cut -f2,3)"
 

@@ -12,7 +12,7 @@ mkdir -p "$artifacts"
 
 # The display's resources are put back as they were: this display is shared with other tests.
 resources_were_set=""
-xprop -root RESOURCE_MANAGER | grep -q '^RESOURCE_MANAGER(STRING)' && resources_were_set=1
+xprop -root RESOURCE_MANAGER | matches '^RESOURCE_MANAGER(STRING)' && resources_were_set=1
 restore_resources() {
   [ -n "$resources_were_set" ] || xprop -root -remove RESOURCE_MANAGER 2>/dev/null || true
   gui_cleanup

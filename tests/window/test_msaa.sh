@@ -9,7 +9,7 @@ mapfile -t lines < <("$runner" "$probe" | tr -d '\r')
 printf '%s\n' "${lines[@]}" | tr '\t' '|' | sed 's/^/  | /'
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 expect() {  # a line of the probe's output, as an extended regular expression on the whole line
-  if printf '%s\n' "${lines[@]}" | grep -Eqx -- "$1"; then
+  if printf '%s\n' "${lines[@]}" | matches -Ex -- "$1"; then
     ok "$2"
   else
     fail "$2: no line matches '$1'"

@@ -48,7 +48,7 @@ trap cleanup EXIT
 [ -f "$WINEPREFIX/system.reg" ] || die "could not create $WINEPREFIX"
 
 check() {  # check DESCRIPTION EXTENDED-REGEX: some line of the probe's output matches
-  if printf '%s\n' "${lines[@]}" | grep -Eqx -- "$2"; then
+  if printf '%s\n' "${lines[@]}" | matches -Ex -- "$2"; then
     ok "[$locale] $1"
   else
     fail "[$locale] $1: no line matches '$2'"

@@ -34,7 +34,7 @@ a11y_bus_running() {
 
 # The program's accessibility tree as a11y_probe.py prints it; fails while there is none.
 a11y_tree() { timeout 30 /usr/bin/python3 "$a11y_probe" tree 2>>"$gui_work/probe.log"; }
-a11y_window_shown() { a11y_tree | grep -q $'^1\tframe\t'"$gui_main_title"$'\t'; }
+a11y_window_shown() { a11y_tree | matches $'^1\tframe\t'"$gui_main_title"$'\t'; }
 a11y_press() {
   timeout 30 /usr/bin/python3 "$a11y_probe" press "$1" 2>>"$gui_work/probe.log" ||
     die "could not press '$1' through AT-SPI"
@@ -64,7 +64,7 @@ expect_a11y() {
   while IFS= read -r name; do
     wants+=(-e "$(printf '2\t%s\t%s\t%s\t%s\t%s' "$name" "$@")")
   done < <(a11y_role_names "$role")
-  printf '%s\n' "${a11y_lines[@]}" | grep -qxF "${wants[@]}" ||
+  printf '%s\n' "${a11y_lines[@]}" | matches -xF "${wants[@]}" ||
     die "no '$(printf '2|%s|%s|%s|%s|%s' "$role" "$@")' in the tree:
 $(printf '%s\n' "${a11y_lines[@]}" | tr '\t' '|')"
 }
