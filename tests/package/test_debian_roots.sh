@@ -59,6 +59,26 @@ echo $! >"$out/wayland.pid"
 wait
 '
 
+# A root cache that others could change is refused before anything is made in it or run from it.
+begin_case "a root cache others may change"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "not run: needs root (chown)"
+else
+  for change in "chmod o+w" "chown 65534"; do
+    cache="$(mktemp -d)"
+    $change "$cache"
+    if reason="$(TAVREL_ROOT_CACHE="$cache" "$roots" path trixie)"; then
+      fail "after $change, a root was made in it: $reason"
+    elif [[ "$reason" == "the root cache cannot be trusted: $cache "* ]]; then
+      ok "refused after $change: $reason"
+    else
+      fail "after $change, refused for another reason: $reason"
+    fi
+    [ -z "$(ls -A "$cache")" ] || fail "after $change, it was written to: $(ls -A "$cache")"
+    rm -rf "$cache"
+  done
+fi
+
 unmade=()
 for root in bookworm trixie; do
   begin_case "$root"

@@ -25,6 +25,7 @@
 set -euo pipefail
 
 self="$(realpath "$0")"
+source "$(dirname "$self")/../../scripts/lib/trusted.sh"
 cache="${TAVREL_ROOT_CACHE:-/var/cache/tavrel-roots}"
 mirror="${TAVREL_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 
@@ -154,8 +155,14 @@ root_dir() {
   [ -z "$reason" ] || { echo "$reason"; return 1; }
   local dir
   dir="$cache/$name-$(key "$name")"
+  # What runs from a root, and the tests' commands run in it as root, are only as safe as the
+  # folders it lies in.
+  mkdir -p "$cache"
+  if reason="$(untrusted "$cache")"; then
+    echo "the root cache cannot be trusted: $reason"
+    return 1
+  fi
   if [ ! -f "$dir/made" ]; then
-    mkdir -p "$cache"
     # Tests and other work trees may ask at once: one makes it, the others wait for it.
     exec 9>"$cache/$name.lock"
     flock 9

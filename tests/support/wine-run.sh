@@ -106,6 +106,12 @@ if [ "$wine" = qemu ]; then
     exit 1
   fi
   qemu="$qemu_root/root/usr/bin/qemu-i386"
+  source "$source_dir/scripts/lib/trusted.sh"
+  if reason="$(untrusted "$qemu")"; then
+    [ "${1:-}" = --check ] || exec >&2
+    echo "$refusal; and qemu-i386 cannot be trusted: $reason"
+    exit 1
+  fi
   in_root=(unshare --user --map-root-user --mount --propagation private --
     "$build_dir/wine-run.sh" --emulated "$qemu" --)
 fi
