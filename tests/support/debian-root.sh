@@ -81,7 +81,7 @@ recipe_qemu() {
 }
 
 recipe_trixie_build() {
-  bootstrap trixie
+  from trixie
   # What building the Linux program and running its tests need, by Debian 13's names, through
   # apt (which resolves what debootstrap cannot), its downloads kept with debootstrap's.
   cp -L /etc/resolv.conf "$target/etc/resolv.conf"
@@ -98,6 +98,14 @@ recipe_trixie_build() {
     locales
 }
 
+# from NAME: the new root starts as a copy of root NAME (made first where missing), whose own
+# recipe is then part of this root's cache key.
+from() {
+  local base
+  base="$(root_dir "$1")" || { echo "$base" >&2; return 1; }
+  cp -a "$base/root/." "$target/"
+}
+
 # in_root COMMAND...: runs a recipe's command inside the root being made (no binds: it needs the
 # network only).
 in_root() {
@@ -109,10 +117,13 @@ in_root() {
 
 names=(wine qemu trixie bookworm trixie-build)
 
-# key NAME: the root's recipe, with the helpers it calls, as a short hash.
+# key NAME: the root's recipe, with the helpers it calls and the key of the root it starts from,
+# as a short hash.
 key() {
-  local recipe="recipe_${1//-/_}"
-  { declare -f "$recipe" bootstrap in_root; } | sha256sum | cut -c1-12
+  local recipe="recipe_${1//-/_}" base
+  base="$(declare -f "$recipe" | sed -n 's/^ *from \([a-z-]*\);*$/\1/p')"
+  { declare -f "$recipe" bootstrap in_root; [ -z "$base" ] || { declare -f from; key "$base"; }; } |
+    sha256sum | cut -c1-12
 }
 
 # why_not: why no root can be made here, or nothing when one can.
