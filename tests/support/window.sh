@@ -188,11 +188,20 @@ press() { xdotool key --delay 50 "$@"; }
 clipboard_text() { timeout 10 xclip -o -selection clipboard 2>/dev/null; }
 clipboard_is() { [ "$(clipboard_text)" = "$1" ]; }
 
-# Puts TEXT on the clipboard: an xclip in the foreground holds it until another program takes
-# the clipboard over.
+# Puts TEXT on the clipboard as another program of the program's own system copies it: on
+# Linux an xclip in the foreground holds it until another program takes the clipboard over; under
+# Wine a Windows program copies it, since Wine takes in an X program's copy only some time later,
+# and would then replace whatever the program under test had copied in the meantime.
 set_clipboard() {
-  printf '%s' "$1" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
-  gui_pids+=("$!")
+  if [ "$gui_platform" = win32 ]; then
+    local copier="${TAVREL_PUT_ON_CLIPBOARD:-}" log="$gui_work/put_on_clipboard.log"
+    [ -n "$copier" ] || die "TAVREL_PUT_ON_CLIPBOARD does not name the build's put_on_clipboard"
+    printf '%s' "$1" | "$gui_build_dir/wine-run.sh" "$copier" >"$log" 2>&1 ||
+      die "could not put '$1' on the clipboard: $(tail -n 5 "$log")"
+  else
+    printf '%s' "$1" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+    gui_pids+=("$!")
+  fi
   wait_until "$gui_timeout" clipboard_is "$1" || die "could not put '$1' on the clipboard"
 }
 
