@@ -194,8 +194,8 @@ clipboard_is() { [ "$(clipboard_text)" = "$1" ]; }
 # and would then replace whatever the program under test had copied in the meantime.
 set_clipboard() {
   if [ "$gui_platform" = win32 ]; then
-    local copier="${TAVREL_PUT_ON_CLIPBOARD:-}" log="$gui_work/put_on_clipboard.log"
-    [ -n "$copier" ] || die "TAVREL_PUT_ON_CLIPBOARD does not name the build's put_on_clipboard"
+    local copier="$gui_build_dir/tests/put_on_clipboard.exe" log="$gui_work/put_on_clipboard.log"
+    [ -f "$copier" ] || die "no $copier (build the tests)"
     printf '%s' "$1" | "$gui_build_dir/wine-run.sh" "$copier" >"$log" 2>&1 ||
       die "could not put '$1' on the clipboard: $(tail -n 5 "$log")"
   else
