@@ -39,7 +39,7 @@ start_compositor() {
   begin_case "a headless sway starts"
   start_process sway env -u DISPLAY -u WAYLAND_DISPLAY HOME="$sway_runtime" \
     XDG_RUNTIME_DIR="$sway_runtime" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
-    WLR_RENDERER=pixman "${as_compositor[@]}" sway -c "$sway_runtime/config"
+    WLR_RENDERER=pixman "${as_compositor[@]}" sway -d -c "$sway_runtime/config"
   sway_pid="$started_pid"
   wait_until "$gui_timeout" sway_listens || die "sway made no socket"
   WAYLAND_DISPLAY="$(sway_socket)"
@@ -91,7 +91,8 @@ copy_and_leave() {
   # A compositor gives the clipboard only to a client that has had input from the user: a key
   # typed into the edit box (or Shift alone, to keep the code) is that input. The key travels
   # to the window beside the press on Copia, which AT-SPI carries, and may come second; the
-  # compositor then refuses the copy, and both are made again.
+  # compositor then refuses the copy, and both are made again. sway logs its debug lines, which
+  # say why it refused one.
   local attempt
   for attempt in 1 2 3; do
     if [ "$text" = "$code" ]; then
@@ -106,7 +107,11 @@ copy_and_leave() {
     wait_until 20 clipboard_is "$text" && break
     echo "note: copy $attempt was refused; the key and the press again"
   done
-  clipboard_is "$text" || die "copied '$(clipboard_text)', not '$text'"
+  if ! clipboard_is "$text"; then
+    # What sway's debug log says of the copies it was asked for, refused ones included.
+    grep -a 'set_selection' "$gui_work/sway.log" | tail -n 6 | sed 's/^/sway: /' || true
+    die "copied '$(clipboard_text)', not '$text'"
+  fi
   a11y_press Salir
   wait_until "$gui_timeout" process_ended "$launcher" ||
     die "the window did not end, or something it left holds its output open"
