@@ -44,6 +44,10 @@ start_compositor() {
   wait_until "$gui_timeout" sway_listens || die "sway made no socket"
   WAYLAND_DISPLAY="$(sway_socket)"
   export WAYLAND_DISPLAY
+  # The headless seat has no keyboard, and each wtype brings its own and takes it away when it
+  # ends: the window gets a keyboard only when the seat has one, and a key typed before it has
+  # one is lost. A virtual keyboard held from here to the end keeps one on the seat.
+  start_process keyboard wtype -s 86400000
 }
 
 # Whether sway has given the program's window (its application id, the desktop entry's name)
