@@ -5,6 +5,8 @@
 #                                     or was made from another recipe; where it cannot be made,
 #                                     prints why and exits 1.
 #        debian-root.sh made NAME     prints when the root was made and how long that took.
+#        debian-root.sh folder NAME   prints the folder the root of the current recipe has (or
+#                                     would have), without making it.
 #        debian-root.sh run NAME [--bind DIR]... [--scratch] [--debs] [--] COMMAND [ARGS...]
 #                                     runs COMMAND as root inside the root, in the current folder
 #                                     where it is bound (else in /); --debs gives apt the cache's
@@ -17,6 +19,9 @@
 # Linux program needs). Each is made once per machine and kept in TAVREL_ROOT_CACHE (default
 # /var/cache/tavrel-roots), in a folder named after a hash of its recipe, so a changed recipe
 # makes a new root; Debian's packages, once downloaded, are kept there too.
+# Roots are made and kept where no other user can reach (each in a folder of the user's alone),
+# and a root found there is used only while it, every folder above it and every file in it
+# belong to root (or the user) and no one else may change them.
 # Inside a root, /proc, /dev, /dev/shm and /tmp (the tests' files, the X server's sockets) are
 # the machine's own, and each --bind DIR appears at its own path. The root itself is read-only,
 # unless --scratch: then writes go to a throwaway layer, and the cached root never changes.
@@ -56,17 +61,20 @@ recipe_wine() {
   # i386-windows folder is unpacked, into the multiarch folder the package would use, and each
   # DLL linked where the 64-bit Wine looks for it. (Installing the package would pull in a
   # 32-bit C library and display libraries that nothing runs.)
+  # It is fetched and unpacked in a folder of the recipe's own (the root's var/tmp is everyone's).
   in_root dpkg --add-architecture i386
   in_root apt-get update -qq
-  in_root sh -c 'cd /var/tmp && apt-get download -qq "libwine:i386=$(dpkg-query -W -f "\${Version}" libwine)"'
-  local deb file dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
+  local work deb file dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
   local wow64=/usr/lib/x86_64-linux-gnu/wine/i386-windows
-  deb="$(ls "$target"/var/tmp/libwine_*_i386.deb)"
-  mkdir -p "$target/var/tmp/libwine-i386" "$target$wow64"
-  dpkg-deb -x "$deb" "$target/var/tmp/libwine-i386"
+  work="$(mktemp -d "$target/var/tmp/libwine.XXXXXX")"
+  in_root sh -c 'cd "$0" && apt-get download -qq "libwine:i386=$(dpkg-query -W -f "\${Version}" libwine)"' \
+    "${work#"$target"}"
+  deb="$(ls "$work"/libwine_*_i386.deb)"
+  mkdir -p "$work/unpacked" "$target$wow64"
+  dpkg-deb -x "$deb" "$work/unpacked"
   mkdir -p "$(dirname "$target$dlls")"
-  mv "$target/var/tmp/libwine-i386$dlls" "$target$dlls"
-  rm -rf "$target/var/tmp/libwine-i386" "$deb"
+  mv "$work/unpacked$dlls" "$target$dlls"
+  rm -rf "$work"
   echo "already in $wow64: $(ls -A "$target$wow64" | head -n 20 | tr '\n' ' ')"
   for file in "$target$dlls"/*; do
     [ -e "$target$wow64/${file##*/}" ] || ln -s "$dlls/${file##*/}" "$target$wow64/"
@@ -137,7 +145,8 @@ why_not() {
 make_root() {
   local name="$1" dir="$2" log="$2.log" started=$SECONDS
   rm -rf "$dir.part"
-  mkdir -p "$dir.part"
+  # No other user may reach into it while it is made: its tmp and var/tmp are everyone's.
+  mkdir -m 0700 "$dir.part"
   echo "debian-root: making the $name root in $dir (once per machine)..." >&2
   mkdir -p "$dir.part/root"
   # debootstrap mounts in the new root too: in a namespace of its own, a failure leaves nothing.
@@ -155,6 +164,16 @@ make_root() {
     -exec rm -rf {} + 2>/dev/null || true
 }
 
+# foreign_file ROOT: prints the first file in ROOT that belongs to a user other than root or the
+# caller, or that anyone or a group of users may change; nothing when there is none. A system
+# user's or group's files (below 1000: _apt's, utmp's) are the root's own, and links, devices and
+# sticky folders (tmp) do not count.
+foreign_file() {
+  find "$1" -xdev \( \( -uid +999 ! -user "$(id -u)" \) -o \
+    \( ! -type l ! -type c ! -type b ! \( -type d -perm -1000 \) \
+    \( -perm /002 -o \( -perm /020 -gid +999 \) \) \) \) -print -quit 2>/dev/null
+}
+
 # root_dir NAME: the root's folder (made where missing), or why it cannot be had, with status 1.
 root_dir() {
   local name="$1" reason
@@ -167,13 +186,28 @@ root_dir() {
   local dir
   dir="$cache/$name-$(key "$name")"
   # What runs from a root, and the tests' commands run in it as root, are only as safe as the
-  # folders it lies in.
-  mkdir -p "$cache"
+  # folders it lies in and the files it holds.
+  [ -d "$cache" ] || mkdir -p -m 0700 "$cache"
   if reason="$(untrusted "$cache")"; then
     echo "the root cache cannot be trusted: $reason"
     return 1
   fi
-  if [ ! -f "$dir/made" ]; then
+  if [ -f "$dir/made" ]; then
+    if reason="$(untrusted "$dir/root")"; then
+      echo "the $name root cannot be trusted: $reason"
+      return 1
+    fi
+    # A root others could reach (one made before roots were kept private) is searched once for
+    # what they may have left in it, then made private; a private one cannot have changed.
+    if [ -n "$(find "$dir" -maxdepth 0 -perm /077)" ]; then
+      reason="$(foreign_file "$dir/root")"
+      if [ -n "$reason" ]; then
+        echo "the $name root cannot be trusted: $reason belongs to another user or may be changed by others"
+        return 1
+      fi
+      chmod 0700 "$dir"
+    fi
+  else
     # Tests and other work trees may ask at once: one makes it, the others wait for it.
     exec 9>"$cache/$name.lock"
     flock 9
@@ -192,9 +226,10 @@ case "${1:-}" in
     root_dir "$2" && exit 0
     exit 1
     ;;
-  made)
-    [ $# -eq 2 ] && [[ " ${names[*]} " == *" $2 "* ]] || { echo "usage: $0 made ${names[*]// /|}" >&2; exit 2; }
+  made | folder)
+    [ $# -eq 2 ] && [[ " ${names[*]} " == *" $2 "* ]] || { echo "usage: $0 $1 ${names[*]// /|}" >&2; exit 2; }
     dir="$cache/$2-$(key "$2")"
+    [ "$1" = made ] || { echo "$dir"; exit 0; }
     [ -f "$dir/made" ] || { echo "not made yet"; exit 1; }
     cat "$dir/made"
     ;;
@@ -260,9 +295,11 @@ case "${1:-}" in
     done
     shift
     if [ "$mode" = scratch ]; then
-      # A throwaway layer over the cached root, in memory.
-      layer="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-root-layer.XXXXXX")"
-      mount -t tmpfs tmpfs "$layer"
+      # A throwaway layer over the cached root, in memory, mounted on the cache's one empty
+      # folder for it: each namespace mounts its own there, and nothing is left when it ends.
+      layer="$cache/layer"
+      [ -d "$layer" ] || mkdir -m 0700 "$layer" 2>/dev/null || [ -d "$layer" ]
+      mount -t tmpfs -o mode=0700 tmpfs "$layer"
       mkdir "$layer/upper" "$layer/work" "$layer/merged"
       mount -t overlay overlay -o "lowerdir=$root,upperdir=$layer/upper,workdir=$layer/work" \
         "$layer/merged"
