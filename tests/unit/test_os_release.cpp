@@ -4,6 +4,7 @@
 #include "platform/formats/OsRelease.h"
 #include "platform/os/System.h"
 #include "platform/os/linux/TextFile.h"
+#include "tests/support/linux/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,9 @@ TEST(OsRelease, FallsBackStepByStep) {
 
 // The file is read from outside the program: only small regular text files are taken.
 TEST(OsRelease, ReaderRefusesWhatIsNotASmallTextFile) {
-  const std::string dir = ::testing::TempDir() + "tavrel-os-release/";
-  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  const TempDir folder("tavrel-os-release");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string dir = folder.path() + "/";
   const auto write = [&](const char* name, const std::string& bytes) {
     std::ofstream(dir + name, std::ios::binary) << bytes;
     return dir + name;
@@ -94,7 +96,7 @@ TEST(OsRelease, ReaderRefusesWhatIsNotASmallTextFile) {
       {dir + "missing", false},
       {"/dev/zero", false},
   };
-  ASSERT_EQ(std::system(("mkfifo '" + dir + "fifo'").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir + "fifo").c_str(), 0600), 0);
   for (const auto& c : cases)
     EXPECT_EQ(platform::ReadTextFile(c.path.c_str(), platform::kOsReleaseLimit).has_value(), c.read)
         << c.path;

@@ -7,6 +7,7 @@
 #include "platform/os/Volume.h"
 #include "platform/os/linux/SerialReaders.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/linux/TempDir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -79,27 +80,9 @@ TEST(VolumeId, MountsWithoutDeviceSayWhy) {
 // ---------------------------------------------------------------------------------------------
 // Real file systems in image files
 
-// A private folder under /tmp, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tavrel-volume-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-    // Searchable by everyone, for the check that runs as an unprivileged user.
-    if (!path_.empty()) ::chmod(path_.c_str(), 0755);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// The folders the images and mounts lie in: searchable by everyone, for the check that runs as an
+// unprivileged user.
+constexpr mode_t kSearchable = 0755;
 
 struct CommandResult {
   int status = -1;
@@ -165,7 +148,7 @@ class VolumeImage : public ::testing::Test {
     ASSERT_EQ(result.status, 0) << WithImage(pattern, image) << "\n" << result.output;
   }
 
-  TempDir dir_;
+  TempDir dir_{"tavrel-volume", kSearchable};
 };
 
 TEST_F(VolumeImage, SerialOfEachFileSystem) {
@@ -260,7 +243,7 @@ std::optional<std::uint32_t> AsNobody(Function what) {
 }
 
 TEST(VolumeDetails, SaysWhyAFolderGaveNoVolume) {
-  TempDir dir;
+  TempDir dir{"tavrel-volume", kSearchable};
   ASSERT_FALSE(dir.path().empty());
   const std::string locked = dir.path() + "/locked";
   ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
@@ -294,7 +277,7 @@ TEST(VolumeDetails, SaysWhyAFolderGaveNoVolume) {
 }
 
 TEST(VolumeDetails, RelativeFolderIsShownResolved) {
-  TempDir dir;
+  TempDir dir{"tavrel-volume", kSearchable};
   ASSERT_FALSE(dir.path().empty());
   ASSERT_EQ(::mkdir((dir.path() + "/WINDOWS").c_str(), 0755), 0);
   const auto before = fs::current_path();
@@ -347,7 +330,7 @@ TEST(VolumeSerial, LinksAreMatchedByTheDeviceTheyLeadTo) {
   struct stat info {};
   ASSERT_EQ(::stat(device->c_str(), &info), 0);
 
-  TempDir links;
+  TempDir links{"tavrel-volume", kSearchable};
   ASSERT_FALSE(links.path().empty());
   fs::create_symlink(*device, links.path() + "/ABCD-1234");
   fs::create_symlink("/no/such/device", links.path() + "/0000-0001");  // stale
