@@ -28,15 +28,11 @@ if [ "$case_name" = report ] && [[ "${1:-}" =~ ^[0-9]+$ ]]; then
 fi
 probe=("$@")
 
-harness="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/support/cups-harness.sh"
-eval "$("$harness" env | sed 's/^/export /')"
-# Only the scheduler's default counts, not a user's choice of printer.
-unset LPDEST PRINTER
+source "$(dirname "${BASH_SOURCE[0]}")/../support/cups-client.sh"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-h() { "$harness" "$@"; }
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 check_case="$case_name"
 

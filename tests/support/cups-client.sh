@@ -5,3 +5,5 @@ h() { "$cups_harness" "$@"; }
 eval "$(h env | sed 's/^/export /')"
 # Only the scheduler's default queue counts.
 unset LPDEST PRINTER
+# A job the queue's filters failed ends any wait at once, with the scheduler's lines for it.
+wait_fault() { h failure; }

@@ -3,7 +3,7 @@
 #
 # Usage: TAVREL_CUPS_DIR=DIR cups-harness.sh COMMAND [ARGS]
 #   start              start cupsd with everything under DIR and add the default queue
-#   stop               stop the cupsd that start started, remove what start added outside DIR
+#   stop               stop the cupsd that start started, remove DIR and what start added
 #   env                print the variables a client needs (eval "$(cups-harness.sh env)")
 #   reset              queue present, default, enabled, accepting, 300 dpi; no jobs, no outputs
 #   reject | accept    make the queue refuse or take new jobs
@@ -11,6 +11,8 @@
 #   remove-default     delete the queue, so there is no printer and no default
 #   set-resolution DPI make DPI the queue's default resolution
 #   wait-idle [SECS]   wait until no job is pending, held or processing (default 60 s)
+#   failure            a job that the filters failed since the last reset, with the lines the
+#                      scheduler logged for it; nothing when there is none
 #   jobs               every job since the last reset, "ID STATE" a line (pending, held,
 #                      processing, stopped, canceled, aborted, completed)
 #   job-name ID        the job's name (the document name the client gave)
@@ -35,16 +37,20 @@ ppd_resolution=300
 die() { echo "cups-harness: $*" >&2; exit 1; }
 
 [ -n "${TAVREL_CUPS_DIR:-}" ] || die "TAVREL_CUPS_DIR is not set"
-mkdir -p "$TAVREL_CUPS_DIR"
-dir="$(cd "$TAVREL_CUPS_DIR" && pwd)"
+# DIR is a link to the folder that start makes with mktemp under /run: the filters run as lp,
+# which must enter every folder above what they read, and the build that names DIR may lie in a
+# folder only its owner may enter (a home folder).
+mkdir -p "$(dirname "$TAVREL_CUPS_DIR")"
+link="$(cd "$(dirname "$TAVREL_CUPS_DIR")" && pwd)/$(basename "$TAVREL_CUPS_DIR")"
+dir="$(readlink -f "$link")"
 etc="$dir/etc"
 socket="$dir/run/cups.sock"
 pidfile="$dir/cupsd.pid"
 outdir="$dir/out"
 # cups-pdf reads its configuration only from its compiled-in folder, /etc/cups, picking
-# cups-pdf-NAME.conf for the device URI cups-pdf:/NAME; a name per harness folder keeps
-# the system's own cups-pdf.conf and other harnesses untouched.
-pdfname="tavrel-$(printf '%s' "$dir" | md5sum | cut -c1-12)"
+# cups-pdf-NAME.conf for the device URI cups-pdf:/NAME; a name per harness keeps the system's own
+# cups-pdf.conf and other harnesses untouched.
+pdfname="tavrel-$(printf '%s' "$link" | md5sum | cut -c1-12)"
 pdfconf="/etc/cups/cups-pdf-$pdfname.conf"
 
 # Clients reach this scheduler, and only this one, through these.
@@ -60,6 +66,7 @@ running() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+wait_fault() { cmd_failure; }
 
 write_config() {
   mkdir -p "$etc/ppd" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/run" \
@@ -146,10 +153,11 @@ cmd_start() {
   # A scheduler left by an interrupted run of this harness (same folder) is ours to stop.
   cmd_stop
   [ "$(id -u)" -eq 0 ] || die "must run as root: cupsd runs the cups-pdf backend as root"
-  [ ${#socket} -lt 100 ] || die "socket path too long for a Unix socket: $socket"
-  # A fresh state every time: no queues, jobs or files from an earlier run.
-  rm -rf "$etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/run" "$outdir" \
-    "$dir/pdf-spool" "$dir/queue.ppd"
+  [ ${#link} -lt 90 ] || die "socket path too long for a Unix socket: $link/run/cups.sock"
+  # A fresh state every time, in a folder of its own under one that only root may change.
+  dir="$(mktemp -d /run/tavrel-cups.XXXXXX)" || die "cannot make a folder under /run"
+  ln -sfn "$dir" "$link"
+  etc="$dir/etc" socket="$dir/run/cups.sock" pidfile="$dir/cupsd.pid" outdir="$dir/out"
   write_config
   # -F: foreground, detached from the terminal, so $! is cupsd itself; no stdio kept open
   # for the test runner to wait on.
@@ -172,7 +180,14 @@ cmd_stop() {
     kill -TERM "$pid"
     wait_until 60 sh -c "[ ! -d /proc/$pid ]" || { kill -KILL "$pid" 2>/dev/null || true; }
   fi
-  rm -f "$pidfile" "$pdfconf"
+  rm -f "$pdfconf"
+  # Only a folder that start made is removed: the link may have been left by an older run.
+  if [[ "$dir" == /run/tavrel-cups.?????? ]] && [ -d "$dir" ] && [ ! -L "$dir" ] &&
+    [ "$(stat -c %u "$dir")" = 0 ]; then
+    rm -rf "$dir"
+  fi
+  # DIR itself: the link, or the folder an older harness kept everything in.
+  rm -rf "$link"
 }
 
 cmd_env() {
@@ -180,15 +195,36 @@ cmd_env() {
   echo "CUPS_SERVERROOT=$etc"
 }
 
-# A job pending, held or processing has not come to an end; lpstat lists only those.
+# A job pending, held or processing has not come to an end; lpstat lists only those. A job the
+# filters failed ends the wait at once (wait_until asks cmd_failure through wait_fault).
 cmd_wait_idle() {
   local secs="${1:-60}"
-  wait_until "$secs" sh -c '! lpstat -W not-completed -o 2>/dev/null | grep -q .' ||
-    die "jobs still unfinished after $secs s: $(lpstat -W not-completed -o 2>&1)"
+  wait_until "$secs" sh -c '! lpstat -W not-completed -o 2>/dev/null | grep -q .' && return
+  [ -z "$(cmd_failure)" ] || die "a job failed, so the queue stopped (see above)"
+  die "jobs still unfinished after $secs s: $(lpstat -W not-completed -o 2>&1)"
+}
+
+# The scheduler logs "[Job N] Job stopped due to filter errors" (or aborted, by the queue's
+# error policy); the filters' own lines for job N come before it. Only lines after the last reset
+# count (log/since holds the log's size then).
+cmd_failure() {
+  local log="$dir/log/error_log" since job
+  [ -f "$log" ] || return 0
+  since="$(cat "$dir/log/since" 2>/dev/null || echo 0)"
+  job="$(tail -c "+$((since + 1))" "$log" |
+    sed -n 's/.*\[Job \([0-9]*\)\] Job \(stopped\|aborted\) due to filter errors.*/\1/p' | head -n 1)"
+  [ -n "$job" ] || return 0
+  # The filters' own complaints are logged at the debug level.
+  echo "job $job failed in the queue's filters; the scheduler logged:"
+  tail -c "+$((since + 1))" "$log" | grep -F "[Job $job] " |
+    grep -E '^E |^D .*(ERROR|[Ee]rror|[Uu]nable|denied|[Ff]ail|exited with status|crashed)' |
+    grep -v 'with no errors' | tail -n 8 | sed 's/^/  /'
 }
 
 cmd_reset() {
   running || die "cupsd is not running"
+  # Failures logged until now are the earlier tests'.
+  stat -c %s "$dir/log/error_log" >"$dir/log/since" 2>/dev/null || echo 0 >"$dir/log/since"
   queue_exists || add_queue
   cupsenable "$queue"
   cupsaccept "$queue"
@@ -278,6 +314,7 @@ case "$command" in
   remove-default) lpadmin -x "$queue" ;;
   set-resolution) lpadmin -p "$queue" -o "Resolution=${1}dpi" ;;
   wait-idle) cmd_wait_idle "$@" ;;
+  failure) cmd_failure ;;
   jobs) cmd_jobs ;;
   job-name) cmd_job_name "$1" ;;
   outputs) cmd_outputs ;;
