@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Starts and stops what the tests of one build share: an Xvfb display and, for the Windows
-# build, a persistent Wine server (a cold one costs seconds per test program).
+# build, a persistent Wine server (a cold one costs seconds per test program). For the Windows
+# build it also measures how long a Wine program takes to start here, and writes how many times a
+# quiet machine's waits the tests' waits should be (tests/support/wait.sh) to session/time-factor:
+# Wine under qemu-i386, or on a busy machine, is many times slower.
 # Usage: session.sh start|stop BUILD_DIR
 set -euo pipefail
 action="$1"
@@ -37,8 +40,13 @@ case "$action" in
       setsid "$build_dir/wine-run.sh" --server >"$state/wineserver.log" 2>&1 &
       echo $! > "$state/wineserver.pid"
       # The first Wine program starts the prefix's services, which outlive it and would hold on
-      # to a test's output (CTest then waits for them); start them here, detached.
-      "$build_dir/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1 || true
+      # to a test's output (CTest then waits for them); start them here, detached. Then one
+      # starts as every test's will, and is timed.
+      "$build_dir/wine-run.sh" --time-factor </dev/null >"$state/time-factor" 2>"$state/time.log" ||
+        echo 1 >"$state/time-factor"
+      echo "session: $(cat "$state/time.log"); waits scaled by $(cat "$state/time-factor")"
+    else
+      echo 1 >"$state/time-factor"
     fi
     echo "session: display $(cat "$state/display")"
     ;;

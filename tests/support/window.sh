@@ -9,7 +9,7 @@
 
 gui_build_dir="${TAVREL_BUILD_DIR:?TAVREL_BUILD_DIR names the build folder}"
 gui_platform="${TAVREL_GUI_PLATFORM:?TAVREL_GUI_PLATFORM is linux or win32}"
-gui_timeout=60  # seconds any awaited condition gets
+gui_timeout=60  # seconds any awaited condition gets on a quiet machine (wait.sh scales it)
 gui_work="$(mktemp -d)"
 gui_pids=()     # processes this test started, stopped on the way out
 
@@ -105,7 +105,7 @@ wait_exit() {
 # unset, once connected, then waits for changes that never come.)
 holder_settled() { [ -s "$gui_work/holder.out" ] || process_ended "$1"; }
 hold_display() {
-  local deadline=$((SECONDS + gui_timeout)) pid
+  local deadline=$((SECONDS + gui_timeout * wait_factor)) pid
   while [ "$SECONDS" -lt "$deadline" ]; do
     xprop -root -spy _TAVREL_TEST_HOLDER >"$gui_work/holder.out" 2>/dev/null &
     pid=$!

@@ -6,6 +6,12 @@
 #        wine-run.sh --prefix         makes the prefix ready for the Wine this run takes, and exits.
 #        wine-run.sh --check          exits 0 when this machine can run the build's programs and
 #                                     prints which Wine runs them, else prints why not and exits 1.
+#        wine-run.sh --prepare        makes the Debian 13 root the Wine this machine takes needs, if
+#                                     any, without starting Wine (for the tests to come).
+#        wine-run.sh --time-factor    times a Wine program's start (after one that starts the
+#                                     prefix's services) and prints how many times a quiet
+#                                     machine's native start it took, rounded up (1 to 20): the
+#                                     factor the tests' waits and time-outs are scaled by.
 # The 32-bit programs run under Debian 12's 32-bit Wine where the kernel runs 32-bit Linux
 # programs; elsewhere, where the kernel still gives a 64-bit process its 32-bit system calls and
 # code segment, under Debian 13's Wine 10 in its WoW64 mode, in a Debian 13 root that
@@ -135,7 +141,15 @@ if [ "$wine" = debian13 ]; then
   done
   in_root+=(--)
 fi
+if [ "${1:-}" = --prepare ]; then
+  [ "$wine" != debian13 ] || "$source_dir/tests/support/debian-root.sh" path wine >/dev/null
+  exit
+fi
 export WINESERVER="$server"
+# Debian's Wine keeps its server's socket and lock in a folder it makes under TMPDIR, and leaves
+# it there: beside the prefix it goes with the prefix's folder, never into /tmp.
+export TMPDIR="$WINEPREFIX.tmp"
+mkdir -p -m 0700 "$TMPDIR"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # Wine takes the Windows ANSI code page from the locale; C.UTF-8 gives code page 1252.
 export LC_ALL="${TAVREL_WINE_LOCALE:-C.UTF-8}"
@@ -228,5 +242,18 @@ if [ -z "${DISPLAY:-}" ] && [ -f "$build_dir/session/display" ]; then
 fi
 if [ "${1:-}" = --server ]; then
   exec "${in_root[@]}" "$server" --foreground --persistent
+fi
+if [ "${1:-}" = --time-factor ]; then
+  # Debian 12's native Wine starts cmd.exe in about a second on a quiet machine.
+  quiet_start_ms=1000
+  "${in_root[@]}" "$loader" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  started="$(date +%s%N)"
+  "${in_root[@]}" "$loader" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  took_ms=$((($(date +%s%N) - started) / 1000000))
+  factor=$(((took_ms + quiet_start_ms - 1) / quiet_start_ms))
+  ((factor <= 20)) || factor=20
+  echo "a Wine program started in $took_ms ms" >&2
+  echo "$factor"
+  exit 0
 fi
 exec "${in_root[@]}" "$loader" "$@"
