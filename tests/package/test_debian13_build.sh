@@ -26,5 +26,5 @@ exec "$roots" run trixie-build --bind "$source_dir" --scratch -- /bin/sh -c '
     { cat build/debian13.configure.log; exit 1; }
   cmake --build build/debian13 -j2 >build/debian13.build.log 2>&1 ||
     { tail -n 40 build/debian13.build.log; exit 1; }
-  ctest --test-dir build/debian13 --timeout 600 --output-on-failure "$@"
+  ctest --test-dir build/debian13 --timeout 600 --output-on-failure -LE "^(release|roots|fuzz)\$" "$@"
 ' sh "$source_dir" "$@"

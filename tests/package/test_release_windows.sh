@@ -4,27 +4,44 @@
 # accepts any authority: test_release.sh checks the authority with osslsigncode); the signed
 # program still starts and shows its window (tests/window/test_window.sh), and tells the version
 # the unsigned build tells.
+# It runs beside the build's own tests, on a display and in a Wine prefix of its own.
 # Usage: test_release_windows.sh BUILD_DIR RELEASE_FOLDER
 #   BUILD_DIR       the win32 or win64 build, with its wine-run.sh and tests/package/trust_probe.exe
 #   RELEASE_FOLDER  a test-key release (scripts/release --test-keys)
+# Exits 77, saying why, where this machine cannot run the build's programs.
 set -uo pipefail
 if [ $# -ne 2 ]; then
   echo "usage: $0 BUILD_DIR RELEASE_FOLDER" >&2
   exit 2
 fi
-build_dir="$(cd "$1" && pwd)" release="$(cd "$2" && pwd)"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$source_dir/tests/support/checks.sh"
-wine="$build_dir/wine-run.sh"
-case "$(sed -n 's/^export WINEARCH=//p' "$wine")" in
+[ -x "$1/wine-run.sh" ] || die "$1 is not a configured Windows build"
+[ -d "$2" ] || die "no release in $2: the release test made none"
+build="$(cd "$1" && pwd)" release="$(cd "$2" && pwd)"
+case "$(sed -n 's/^export WINEARCH=//p' "$build/wine-run.sh")" in
   win32) program=Tavrel.exe ;;
   win64) program=Tavrel-64bit.exe ;;
-  *) die "$wine names no Wine width" ;;
+  *) die "$build/wine-run.sh names no Wine width" ;;
 esac
-reason="$("$wine" --check)" || die "this machine cannot run the build's programs: $reason"
+if ! reason="$("$build/wine-run.sh" --check)"; then
+  echo "not run: this machine cannot run the build's programs: $reason"
+  exit 77
+fi
 version="$(basename "$release")" && version="${version%-TEST}"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-release-windows.XXXXXX")" || exit 1
+# A build folder of its own for the session, the window test and Wine: the build's Wine runner
+# (whose prefix is the one beside it), a copy of the build's prefix, and what the window test
+# reads from a build.
+build_dir="$tmp/build"
+mkdir -p "$build_dir/generated" "$build_dir/tests"
+cp "$build/wine-run.sh" "$build_dir/"
+cp "$build/generated/TForm1.form" "$build_dir/generated/"
+cp "$build/tests/put_on_clipboard.exe" "$build_dir/tests/"
+# Wine writes its registry files whole (a new file, then a rename), so a copy is never half one.
+[ ! -f "$build/wineprefix/.tavrel-ready" ] || cp -a "$build/wineprefix" "$build_dir/wineprefix"
+wine="$build_dir/wine-run.sh"
 session="$source_dir/tests/support/session.sh"
 trap '"$session" stop "$build_dir"; rm -rf "$tmp"' EXIT
 "$session" start "$build_dir" || die "cannot start the test session"
@@ -45,7 +62,7 @@ answers=(
 for row in "${answers[@]}"; do
   IFS='|' read -r file want name <<<"$row"
   # Wine's drive Z: is the Linux root.
-  got="$("$wine" "$build_dir/tests/package/trust_probe.exe" "Z:${file//\//\\}" 2>&1 | tr -d '\r')"
+  got="$("$wine" "$build/tests/package/trust_probe.exe" "Z:${file//\//\\}" 2>&1 | tr -d '\r')"
   if [ "$got" = "$want" ]; then
     ok "WinVerifyTrust on $(basename "$file"): $want ($name)"
   else
