@@ -24,34 +24,24 @@ read_window() {
   mapfile -t lines < <("$runner" "$probe" "$title" 60 "$text" | tr -d '\r')
 }
 
-expect() {  # name, then an extended regular expression one of the lines must match whole
-  if printf '%s\n' "${lines[@]}" | matches -Ex -- "$2" ||
-    printf '%s\n' "${lines[@]}" | matches -Fx -- "$2"; then
-    ok "$1"
-  else
-    fail "$1: no line matches '$2'; the probe read:"
-    printf '%s\n' "${lines[@]}" | indent
-  fi
-}
-
 read_window Tavrel "" --code
-expect "--code: a message box" "window${tab}#32770"
-expect "--code: the box says the code" "Static${tab}${code}"
-expect "--code: the program ends with status 0" "exit${tab}0"
+expect_line "--code: a message box" "window${tab}#32770"
+expect_line "--code: the box says the code" "Static${tab}${code}"
+expect_line "--code: the program ends with status 0" "exit${tab}0"
 
 read_window Tavrel "" --help
-expect "--help: the usage in the box" "Static${tab}${usage_line}"
+expect_line "--help: the usage in the box" "Static${tab}${usage_line}"
 
 read_window "Generador de Códigos" "$code" --nope
-expect "unknown option: the window opens" "window${tab}.*"
-expect "unknown option: the window shows the code" "Edit${tab}${code}"
-expect "unknown option: the window ends as usual" "exit${tab}0"
+expect_line "unknown option: the window opens" "window${tab}.*"
+expect_line "unknown option: the window shows the code" "Edit${tab}${code}"
+expect_line "unknown option: the window ends as usual" "exit${tab}0"
 
 # A file dropped on the program's icon: its path is the one argument.
 read_window "Generador de Códigos" "$code" 'C:\users\Public\Documents\libro.pdf'
-expect "a dropped file: the window opens" "Edit${tab}${code}"
+expect_line "a dropped file: the window opens" "Edit${tab}${code}"
 
 read_window "Generador de Códigos" "$code" --code --report
-expect "two options: the window opens" "Edit${tab}${code}"
+expect_line "two options: the window opens" "Edit${tab}${code}"
 
 finish

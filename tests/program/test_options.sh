@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the program with each command-line option, as a support desk would from a shell.
-# Usage: test_options.sh PROGRAM... (the Windows program through its Wine runner)
+# Usage: test_options.sh PROGRAM... (the Windows program through its Wine runner), with
+# TAVREL_VERSION the build's version.
 set -uo pipefail
 program=("$@")
+: "${TAVREL_VERSION:?TAVREL_VERSION is the version of the build}"
 [[ "${program[0]}" == /* ]] || program[0]="$PWD/${program[0]}"  # the checks change folder
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 wine=false
@@ -85,7 +87,7 @@ else
 fi
 check_lines details --details "Note: .*" "Volume: +.*" "File system: +.*" \
   "Serial: +[0-9A-F]{4}-[0-9A-F]{4}" "Read with: +.*" "Machine code: $code \(.*\)"
-check version 0 '^Tavrel 1\.0\.0\.12$' --version
+check version 0 "^Tavrel ${TAVREL_VERSION//./\\.}\$" --version
 check help 0 '^Usage: tavrel ' --help
 check unknown 2 "^tavrel: unknown option '--nope' \(try --help\)\$" --nope
 check two-options 2 '^tavrel: expected at most one option' --code --report

@@ -33,6 +33,19 @@ change_byte() {
 # next write then ends it with SIGPIPE, which the pipeline reports as its status.
 matches() { grep "$@" >/dev/null; }
 
+# expect_line DESCRIPTION PATTERN: one check, that a line of the array `lines` (a probe's output,
+# one element a line) is PATTERN whole, as an extended regular expression or as plain text; on
+# failure the lines are shown.
+expect_line() {
+  if printf '%s\n' "${lines[@]}" | matches -Ex -- "$2" ||
+    printf '%s\n' "${lines[@]}" | matches -Fx -- "$2"; then
+    ok "$1"
+  else
+    fail "$1: no line is '$2'; the probe's lines:"
+    printf '%s\n' "${lines[@]}" | indent
+  fi
+}
+
 # indent: quotes its input under a failure message.
 indent() { sed 's/^/  | /'; }
 

@@ -40,7 +40,8 @@ for name in Edit1 Copia Exit Print Salir Link; do
     { echo "FAIL: no geometry of $name in $gui_form" >&2; exit 1; }
 done
 gui_main_title="$(sed -n '/^object Form1:/,/^object /s/^  Caption = "\(.*\)"$/\1/p' "$gui_form")"
-gui_client_width=488  # the form's Width less the frame: two borders of four pixels
+# The form's Width less the frame: two borders of four pixels.
+gui_client_width=$(($(sed -n '/^object Form1:/,/^object /s/^  Width = \([0-9]*\)$/\1/p' "$gui_form") - 8))
 
 # --- Test flow
 

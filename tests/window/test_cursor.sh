@@ -10,16 +10,13 @@ probe="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 output="$(timeout 120 "$runner" "$probe" </dev/null 2>/dev/null | tr -d '\r')"
 sed 's/^/  | /' <<<"$output"
+mapfile -t lines <<<"$output"
 t=$'\t'
 # PLACE HIT-TEST CURSOR: the hit-test codes are the system's (HTCLIENT 1, HTLEFT 10, HTRIGHT 11,
 # HTTOPLEFT 13, HTBOTTOM 15, HTBOTTOMRIGHT 17).
 for want in "background${t}1${t}arrow" "left${t}10${t}size-we" "right${t}11${t}size-we" \
   "bottom${t}15${t}size-ns" "bottom-right${t}17${t}size-nwse" "top-left${t}13${t}size-nwse" \
   "link${t}1${t}hand"; do
-  if grep -qx -- "$want" <<<"$output"; then
-    ok "${want//$t/ }"
-  else
-    fail "no line '${want//$t/ }'"
-  fi
+  expect_line "${want//$t/ }" "$want"
 done
 finish

@@ -8,21 +8,14 @@ probe="$2"
 mapfile -t lines < <("$runner" "$probe" | tr -d '\r')
 printf '%s\n' "${lines[@]}" | tr '\t' '|' | sed 's/^/  | /'
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
-expect() {  # a line of the probe's output, as an extended regular expression on the whole line
-  if printf '%s\n' "${lines[@]}" | matches -Ex -- "$1"; then
-    ok "$2"
-  else
-    fail "$2: no line matches '$1'"
-  fi
-}
 tab=$'\t'
 if [[ "${lines[0]:-}" == *"${tab}Generador de Códigos${tab}"* ]]; then
   ok window
 else
   fail "window: the first line is not the window named by its title"
 fi
-expect "[^$tab]*${tab}Generador de Códigos:${tab}[0-9A-F]{6}${tab}.*" "edit box named by its label, the code its value"
+expect_line "edit box named by its label, the code its value" "[^$tab]*${tab}Generador de Códigos:${tab}[0-9A-F]{6}${tab}.*"
 for caption in Copia Exit Print Salir "https?://.*"; do
-  expect "[^$tab]*${tab}${caption}${tab}${tab}.*" "$caption named by its caption"
+  expect_line "$caption named by its caption" "[^$tab]*${tab}${caption}${tab}${tab}.*"
 done
 finish

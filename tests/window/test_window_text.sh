@@ -47,13 +47,6 @@ trap cleanup EXIT
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 [ -f "$WINEPREFIX/system.reg" ] || die "could not create $WINEPREFIX"
 
-check() {  # check DESCRIPTION EXTENDED-REGEX: some line of the probe's output matches
-  if printf '%s\n' "${lines[@]}" | matches -Ex -- "$2"; then
-    ok "[$locale] $1"
-  else
-    fail "[$locale] $1: no line matches '$2'"
-  fi
-}
 count() {  # count DESCRIPTION EXPECTED EXTENDED-REGEX: how many lines match
   local found
   found="$(printf '%s\n' "${lines[@]}" | grep -Ecx -- "$3")"
@@ -69,26 +62,27 @@ every="Генератор Γεννήτρια 名前 Ñandú €"
 for pair in C.UTF-8:1252 ru_RU.UTF-8:1251 el_GR.UTF-8:1253 ja_JP.UTF-8:932; do
   locale="${pair%%:*}"
   codepage="${pair##*:}"
+  check_case="$locale"
   output="$(TAVREL_WINE_LOCALE="$locale" timeout 120 "$wine" "$probe" </dev/null 2>/dev/null)"
   mapfile -t lines < <(printf '%s\n' "$output" | tr -d '\r')
   printf '%s\n' "${lines[@]}" | tr '\t' '|' | sed "s/^/  [$locale] | /"
   # Without this the test would pass vacuously should Wine ignore the locale.
-  check "ANSI code page $codepage" "acp${t}${codepage}"
-  check "window caption" "text${t}Generador de Códigos"
-  check "label beside the code" "text${t}Generador de Códigos:"
-  check "text of every script in a label" "text${t}${every}"
-  check "explanatory line" "text${t}Este programa genera un código individual para el libro."
-  check "screen reader: the window" "msaa${t}Generador de Códigos${t}.*"
-  check "screen reader: the edit box named by its label" "msaa${t}Generador de Códigos:${t}[0-9A-F]{6}"
-  check "screen reader: every script" "msaa${t}${every}${t}"
+  expect_line "ANSI code page $codepage" "acp${t}${codepage}"
+  expect_line "window caption" "text${t}Generador de Códigos"
+  expect_line "label beside the code" "text${t}Generador de Códigos:"
+  expect_line "text of every script in a label" "text${t}${every}"
+  expect_line "explanatory line" "text${t}Este programa genera un código individual para el libro."
+  expect_line "screen reader: the window" "msaa${t}Generador de Códigos${t}.*"
+  expect_line "screen reader: the edit box named by its label" "msaa${t}Generador de Códigos:${t}[0-9A-F]{6}"
+  expect_line "screen reader: every script" "msaa${t}${every}${t}"
   count "one taskbar button" 1 "top${t}.*${t}taskbar"
-  check "the taskbar button is the application's, captioned Tavrel" \
+  expect_line "the taskbar button is the application's, captioned Tavrel" \
     "top${t}TavrelApplication${t}Tavrel${t}unowned${t}taskbar"
-  check "the main window is owned, without a button of its own" \
+  expect_line "the main window is owned, without a button of its own" \
     "top${t}TavrelForm${t}Generador de Códigos${t}owned${t}-"
-  check "minimising hides the window and minimises the application" "minimized${t}0${t}1"
-  check "restoring shows it again, active" "restored${t}1${t}0${t}form"
-  check "error box: caption, text, the line break escaped" \
+  expect_line "minimising hides the window and minimises the application" "minimized${t}0${t}1"
+  expect_line "restoring shows it again, active" "restored${t}1${t}0${t}form"
+  expect_line "error box: caption, text, the line break escaped" \
     "errorbox${t}Tavrel${t}Impresora \"${every}\"\\\\nno responde"
 done
 finish
