@@ -1,6 +1,5 @@
-// Tests of the machine code: its formatting, and the real volume query of the running system.
+// Tests of the machine code made from a volume serial: the serial's text and the six characters.
 #include "fingerprint/Fingerprint.h"
-#include "platform/os/Volume.h"
 
 #include <gtest/gtest.h>
 
