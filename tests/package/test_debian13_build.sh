@@ -17,6 +17,8 @@ fi
 echo "root made $("$roots" made trixie-build)"
 # The tests write into the root (the CUPS harness its queue's settings under /etc/cups), so it
 # runs over a throwaway layer; the build goes to the bound sources, a home to /tmp (the machine's).
+# The root has no ccache: the test command's compiler launcher stays outside.
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 exec "$roots" run trixie-build --bind "$source_dir" --scratch -- /bin/sh -c '
   cd "$1" && shift && mkdir -p build
   export HOME="$(mktemp -d /tmp/tavrel-debian13-home.XXXXXX)"
