@@ -61,6 +61,9 @@ TEST(VolumeId, MountsWithoutDeviceSayWhy) {
       {"41 1 0:31 / / rw - overlay overlay rw,lowerdir=/l,upperdir=/u,workdir=/w",
        "overlay is layered over other folders" + none},
       {"42 25 0:53 / /mnt/odd rw - oddfs none rw", "oddfs has no device to read a serial from"},
+      // mountinfo can leave the type field empty: the line still names what it is about.
+      {"44 25 0:54 / /mnt/blank rw -  none rw",
+       "the file system has no device to read a serial from"},
       {"43 25 8:99 / /nonexistent/tavrel rw - xfs /nonexistent/tavrel-disk rw",
        "no link in /dev/disk/by-uuid leads to its device 8:99, and mountinfo names no device "
        "file for it"},
