@@ -57,14 +57,16 @@ while True:
 start_process silent-compositor /usr/bin/python3 -c "$socket_script" "$gui_work/silent.sock"
 wait_until "$gui_timeout" test -S "$gui_work/silent.sock" || die "the silent listener made no socket"
 
-# Each row: DISPLAY | WAYLAND_DISPLAY (- for none) | what does not answer.
+# Each row: DISPLAY | WAYLAND_DISPLAY (- for none) | the bound in seconds | what does not answer.
+# Both displays are waited for at once, so the two silent together take no longer than one (each
+# gets 5 s): the bound of that row leaves no room for one wait after the other.
 rows=(
-  "$stopped_display|-|an X server stopped with SIGSTOP"
-  "$forwarded_display|-|a forwarded X display whose far end never answers"
-  "$stopped_display|$gui_work/silent.sock|the stopped X server and a silent Wayland compositor"
+  "$stopped_display|-|$bound|an X server stopped with SIGSTOP"
+  "$forwarded_display|-|$bound|a forwarded X display whose far end never answers"
+  "$stopped_display|$gui_work/silent.sock|8|the stopped X server and a silent Wayland compositor"
 )
 for row in "${rows[@]}"; do
-  IFS='|' read -r x_display wayland_display why <<<"$row"
+  IFS='|' read -r x_display wayland_display row_bound why <<<"$row"
   begin_case "$why"
   environment=(env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$x_display")
   [ "$wayland_display" = - ] || environment+=(WAYLAND_DISPLAY="$wayland_display")
@@ -79,10 +81,10 @@ for row in "${rows[@]}"; do
     fail "status $rc (want 0; 124 is the time-out), standard output then standard error:"
     cat "$gui_work/out" "$gui_work/err" | indent
   fi
-  if [ "$took_ms" -le $((bound * 1000)) ]; then
+  if [ "$took_ms" -le $((row_bound * 1000)) ]; then
     ok "ended after $took_ms ms"
   else
-    fail "ended after $took_ms ms, more than $bound s"
+    fail "ended after $took_ms ms, more than $row_bound s"
   fi
 done
 
