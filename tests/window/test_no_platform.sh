@@ -25,15 +25,18 @@ controls_platform=$'bad\e]0;x\a'
 # broken HOW COMMAND...: runs COMMAND with Qt's platform broken HOW (unknown: QT_QPA_PLATFORM
 # names none; controls: the same, by a name with controls in it; gone: an empty folder over the
 # platform plugins; unloadable: an empty file over the X11 plugin's library, in a private mount
-# namespace; noscreen: linuxfb on a framebuffer device that does not exist, with no terminal
-# for it to take over).
+# namespace; noscreen: linuxfb on a framebuffer device that does not exist, with no terminal or
+# input device for it to take over, as it would run as root on a console).
 broken() {
   local how="$1"
   shift
   case "$how" in
     unknown) env QT_QPA_PLATFORM=nonexistent "$@" ;;
     controls) env QT_QPA_PLATFORM="$controls_platform" "$@" ;;
-    noscreen) env QT_QPA_PLATFORM="linuxfb:fb=$gui_work/no-framebuffer" "$@" </dev/null ;;
+    noscreen)
+      env QT_QPA_PLATFORM="linuxfb:fb=$gui_work/no-framebuffer" QT_QPA_FB_DISABLE_INPUT=1 "$@" \
+        </dev/null
+      ;;
     gone)
       unshare --mount --map-root-user sh -c 'mount -t tmpfs tavrel "$0" && exec "$@"' \
         "$platforms" "$@"
