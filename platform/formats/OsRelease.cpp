@@ -67,9 +67,14 @@ bool IsShellSpecial(char c) {
 std::optional<std::string> ParseValue(std::string_view rest) {
   std::string value;
   std::size_t i = 0;
+  // In an assignment the shell expands an unquoted "~" at the value's start and after each
+  // unquoted ":" (NAME=~root is /root), as it does for PATH.
+  bool tildeExpands = true;
   while (i < rest.size() && !IsBlank(rest[i])) {
     const char c = rest[i];
     if (IsControl(c)) return std::nullopt;
+    if (c == '~' && tildeExpands) return std::nullopt;
+    tildeExpands = c == ':';
     if (c == '\'') {
       const auto close = rest.find('\'', i + 1);
       if (close == std::string_view::npos) return std::nullopt;

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tavrel {
 namespace {
@@ -55,6 +59,58 @@ TEST(OsRelease, QuotingAndEscapes) {
       {"PRETTY_NAME", "Plain Name One Two"},
   };
   EXPECT_EQ(fields, expected);
+}
+
+// The shell expands an unquoted "~" at the value's start and after an unquoted ":": such a line
+// is not a plain assignment and is skipped; a "~" anywhere else, quoted or escaped, is itself.
+// Each row's value is checked against what sh makes of the same line.
+TEST(OsRelease, TildeOnlyWhereTheShellExpandsIt) {
+  const struct {
+    const char* value;  // after NAME=
+    std::optional<std::string> read;
+  } cases[] = {
+      {"~root", std::nullopt},
+      {"~", std::nullopt},
+      {"~/x", std::nullopt},
+      {"a:~", std::nullopt},
+      {"a:b:~root", std::nullopt},
+      {"\"a\":~", std::nullopt},  // the ':' is unquoted
+      {"a~b", "a~b"},
+      {"a~:b", "a~:b"},
+      {"'~root'", "~root"},
+      {"\"~root\"", "~root"},
+      {"\\~root", "~root"},
+      {"\"\"~", "~"},    // the word does not start with the "~"
+      {"a\\:~", "a:~"},  // the ':' is quoted
+      {"'a:'~", "a:~"},  // so is this one
+      {"\"a:~\"", "a:~"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const auto fields = ParseOsRelease(std::string("NAME=") + c.value + "\n");
+    const auto found = fields.find("NAME");
+    EXPECT_EQ(found == fields.end() ? std::nullopt : std::optional(found->second), c.read);
+    if (!c.read) continue;
+    // The kept ones read as the shell reads them (HOME set, so a "~" it expanded would show).
+    std::string file = ::testing::TempDir() + "tavrel-os-release-XXXXXX";
+    const int fd = ::mkstemp(file.data());
+    ASSERT_GE(fd, 0);
+    const std::string line = std::string("NAME=") + c.value + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+    ::close(fd);
+    std::string shell;
+    if (written) {
+      const std::string command =
+          "HOME=/tavrel-home sh -c '. \"$0\" && printf %s \"$NAME\"' '" + file + "'";
+      const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+      char chunk[256];
+      while (const std::size_t got = pipe ? std::fread(chunk, 1, sizeof chunk, pipe.get()) : 0)
+        shell.append(chunk, got);
+    }
+    ::unlink(file.c_str());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(shell, *c.read);
+  }
 }
 
 TEST(OsRelease, FallsBackStepByStep) {

@@ -66,8 +66,10 @@ for row in "${stale[@]}"; do
   expect_program_ends
 done
 
-# An explicit choice of Wayland or X with neither answering is no display either.
-for platform in wayland xcb "wayland;xcb"; do
+# An explicit choice of Wayland or X with neither answering is no display either, and so are Qt's
+# platforms that show nothing. (Seen failing before for offscreen and minimal: no code, the
+# program waiting unseen until the time-out.)
+for platform in wayland xcb "wayland;xcb" offscreen minimal "xcb;offscreen"; do
   begin_case "QT_QPA_PLATFORM=$platform, no compositor and no X display"
   run_captured env -u DISPLAY QT_QPA_PLATFORM="$platform" WAYLAND_DISPLAY=tavrel-none \
     "${program[@]}"

@@ -28,11 +28,16 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace tavrel::platform {
 namespace {
@@ -74,12 +79,21 @@ void EndWhenWaylandBreaks(QtMsgType type, const QMessageLogContext& context, con
   }
 }
 
-// Whether the X display DISPLAY names accepts a connection.
-bool XDisplayAnswers() {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return reached;
+// Starts asking whether the X display DISPLAY names accepts a connection. xcb_connect waits for
+// the server's first answer without limit (an X server that is stopped, a forwarded display whose
+// far end never answers), so it runs on a thread of its own, and the answer is waited for only as
+// long as a Wayland compositor's is; a thread still waiting after that holds nothing the program
+// uses and is left to wait while the program goes on without a window.
+std::future<bool> AskXDisplay() {
+  std::packaged_task<bool()> ask([] {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reached;
+  });
+  std::future<bool> answer = ask.get_future();
+  std::thread(std::move(ask)).detach();
+  return answer;
 }
 
 // The clipboard is the owner's to serve, so copied text goes when the program does. On X11, Qt
@@ -124,9 +138,15 @@ class QtWindowBackend final : public WindowBackend {
   bool Initialize() override {
     // Qt aborts the process when it cannot reach a display, so look first: Qt starts only on a
     // Wayland compositor or X display that answers, or on another platform chosen explicitly.
+    // Both are asked at once, so that neither's silence adds to the other's.
     const DisplayEnvironment env = ReadDisplayEnvironment();
-    const auto platform =
-        ChooseQtPlatform(env, WaylandAnswers(env), !env.xDisplay.empty() && XDisplayAnswers());
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kDisplayAnswerMs);
+    std::optional<std::future<bool>> x;
+    if (!env.xDisplay.empty()) x = AskXDisplay();
+    const bool wayland = WaylandAnswers(env);
+    const bool xAnswers = x && x->wait_until(deadline) == std::future_status::ready && x->get();
+    const auto platform = ChooseQtPlatform(env, wayland, xAnswers);
     if (!platform) return false;
     // Qt reads its platform from "-platform" before QT_QPA_PLATFORM; the variable itself stays
     // as it is for the programs the window starts (the browser).

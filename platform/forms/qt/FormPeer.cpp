@@ -83,10 +83,13 @@ class WindowPeer : public QtPeer<FormPeer, Window> {
       l->setBuddy(dynamic_cast<HasWidget&>(control).Widget());
   }
   void Show(bool centerOnScreen) override {
-    if (centerOnScreen) {
-      const QRect screen = widget_->screen()->geometry();
+    // Qt starts on no platform without a screen (QtStart.cpp), but the screens can all go after
+    // that (the last monitor unplugged): the window is then left where Qt puts it.
+    const QScreen* screen = widget_->screen();
+    if (centerOnScreen && screen) {
+      const QRect area = screen->geometry();
       const QSize size = widget_->size() + QSize(kFrameWidth, kFrameHeight);
-      widget_->move(screen.center() - QPoint(size.width() / 2, size.height() / 2));
+      widget_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
     widget_->show();
     widget_->activateWindow();

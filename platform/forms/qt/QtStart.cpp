@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QLatin1Char>
 #include <QMessageLogContext>  // and the message handler
 #include <QString>
@@ -51,11 +52,10 @@ void WriteToStandardError(const std::string& text) {
   }
 }
 
-// What the program says when Qt cannot start: its own line, then each line Qt gave, escaped.
-std::string CannotStartText(const std::string& platforms, const std::vector<QString>& qtSaid) {
-  std::string text = "tavrel: the window cannot be shown: Qt's platform plugin for the display ";
-  if (!platforms.empty()) text += "(" + EscapeControls(platforms) + ") ";
-  text += "is missing or cannot be loaded\n";
+// What the program says when Qt cannot start: its own line saying `why`, then each line Qt gave,
+// escaped.
+std::string CannotStartText(const std::string& why, const std::vector<QString>& qtSaid) {
+  std::string text = "tavrel: the window cannot be shown: " + why + "\n";
   for (const QString& said : qtSaid)
     for (const QString& line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
       text += "tavrel: Qt: " + EscapeControls(FromQt(line)) + "\n";
@@ -81,7 +81,9 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   std::vector<QString> said;
   for (const HeldMessage& message : gHeld) said.push_back(message.text);
   said.push_back(text);
-  WriteToStandardError(CannotStartText(gPlatforms, said));
+  std::string why = "Qt's platform plugin for the display ";
+  if (!gPlatforms.empty()) why += "(" + EscapeControls(gPlatforms) + ") ";
+  WriteToStandardError(CannotStartText(why + "is missing or cannot be loaded", said));
   // Qt gives up inside the QApplication's constructor, half built: nothing of it can be torn
   // down, so the process ends here, running no destructor and no exit handler.
   std::_Exit(1);
@@ -104,6 +106,18 @@ std::unique_ptr<QApplication> StartQApplication(int& argc, char** argv,
     std::lock_guard guard(gLock);
     gHolding = false;
     held.swap(gHeld);
+  }
+  // A platform can start with no screen at all (linuxfb without a framebuffer): there is nowhere
+  // to show the window, and a window without a screen crashes Qt's widgets, so this is a platform
+  // that cannot start. The application is not torn down: nothing of it has been used.
+  if (!QGuiApplication::primaryScreen()) {
+    std::vector<QString> said;
+    for (const HeldMessage& message : held) said.push_back(message.text);
+    WriteToStandardError(CannotStartText(
+        "Qt's platform (" + EscapeControls(FromQt(QGuiApplication::platformName())) +
+            ") has no screen to show it on",
+        said));
+    std::_Exit(1);
   }
   // Qt started: what it said on the way goes where it would have gone.
   for (const HeldMessage& message : held) {

@@ -11,7 +11,8 @@ namespace tavrel::platform {
 // The QApplication over `argc` and `argv`, which outlive it. Where none of the platforms Qt tries
 // can start (its plugin is missing or cannot be loaded), Qt would abort the process; instead the
 // program says so on standard error, naming `platforms` (what it asked Qt for; empty for Qt's own
-// choice) and giving Qt's reasons, and ends with status 1.
+// choice) and giving Qt's reasons, and ends with status 1. So it does where the platform that
+// started has no screen (linuxfb without a framebuffer).
 std::unique_ptr<QApplication> StartQApplication(int& argc, char** argv,
                                                 const std::string& platforms);
 

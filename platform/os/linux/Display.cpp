@@ -63,6 +63,16 @@ bool WaylandSocketHandedOn(const DisplayEnvironment& env) {
   return *end == '\0' && fd >= 0 && fd <= 65535 && ::fcntl(static_cast<int>(fd), F_GETFD) != -1;
 }
 
+namespace {
+
+// Qt's platforms that draw nowhere anyone can see: a window there would wait unseen for a click
+// that cannot come.
+bool ShowsNothing(std::string_view plugin) {
+  return plugin == "offscreen" || plugin == "minimal";
+}
+
+}  // namespace
+
 std::optional<std::string> ChooseQtPlatform(const DisplayEnvironment& env, bool waylandAnswers,
                                             bool xAnswers) {
   if (!env.qtPlatform.empty()) {
@@ -74,7 +84,7 @@ std::optional<std::string> ChooseQtPlatform(const DisplayEnvironment& env, bool 
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
       // An entry is the plugin's name, then its options after a ':'.
       const std::string_view plugin = entry.substr(0, entry.find(':'));
-      if (plugin.empty()) continue;
+      if (plugin.empty() || ShowsNothing(plugin)) continue;
       if (plugin.starts_with("wayland") && !waylandAnswers) continue;
       if (plugin == "xcb" && !xAnswers) continue;
       if (!kept.empty()) kept += ';';

@@ -26,18 +26,24 @@ bool AnyDisplayNamed(const DisplayEnvironment& env);
 // name (by default "wayland-0") in XDG_RUNTIME_DIR; nothing when that folder is not set.
 std::optional<std::string> WaylandSocketPath(const DisplayEnvironment& env);
 
+// How long a display (a Wayland compositor, an X server) gets to answer a first request before
+// it counts as no display: one that hangs then would hang Qt as well.
+constexpr int kDisplayAnswerMs = 5000;
+
 // True when a Wayland compositor listens at `path` and answers a wl_display.sync request within
 // `timeoutMs`. A socket file left by a compositor that has gone refuses the connection, and a
 // compositor that hangs would hang Qt as well, so both count as no compositor.
-bool WaylandCompositorAnswers(const std::string& path, int timeoutMs = 5000);
+bool WaylandCompositorAnswers(const std::string& path, int timeoutMs = kDisplayAnswerMs);
 
 // True when WAYLAND_SOCKET holds a descriptor this process has open.
 bool WaylandSocketHandedOn(const DisplayEnvironment& env);
 
 // The Qt platform (or ";"-separated list) to start on, from the environment and which displays
 // answer: nothing when none of them does, for Qt would abort; an empty string leaves the choice
-// to Qt. An explicit QT_QPA_PLATFORM is followed with the entries that cannot be reached left out;
-// platforms other than Wayland and X (offscreen, vnc…) are trusted as they are. Otherwise the
+// to Qt. An explicit QT_QPA_PLATFORM is followed with the entries that cannot be reached left out,
+// and those that show nothing by design (offscreen, minimal), so that where nothing else is left
+// the code is printed as with no display; other platforms (vnc, linuxfb…) are trusted as they
+// are, and one that then has no screen is refused as Qt starts (QtStart.cpp). Otherwise the
 // one display that answers is named, so that Qt does not try another first (Debian's Qt tries
 // Wayland before X, and XDG_SESSION_TYPE may point it at either).
 std::optional<std::string> ChooseQtPlatform(const DisplayEnvironment& env, bool waylandAnswers,

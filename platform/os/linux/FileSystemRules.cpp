@@ -14,6 +14,13 @@ bool FileSystemUuidGivesSerial(std::string_view fsType) {
   return !fsType.empty() && !fsType.starts_with("fuse");
 }
 
+bool AlwaysHasVolumeId(std::string_view blkidType) {
+  for (const std::string_view type :
+       {"vfat", "exfat", "ntfs", "ext2", "ext3", "ext4", "btrfs", "xfs"})
+    if (blkidType == type) return true;
+  return false;
+}
+
 std::string FileSystemTypeFromMagic(std::uint64_t magic) {
   // The numbers the kernel's file systems put in f_type, most of them in <linux/magic.h>.
   static constexpr struct {

@@ -20,6 +20,11 @@ bool FileSystemUuidGivesSerial(std::string_view fsType);
 // rule, and are named "ext4"; a number this program does not know is named "statfs type 0x…".
 std::string FileSystemTypeFromMagic(std::uint64_t magic);
 
+// Whether every file system of this type, as libblkid names it, carries a volume ID (a FAT, exFAT
+// or NTFS serial, a UUID), so that libblkid naming none means the field is all zeros: a serial of
+// 0, read. Other types (squashfs, iso9660 without a date…) may have no identity at all.
+bool AlwaysHasVolumeId(std::string_view blkidType);
+
 // What the file system driver itself can tell about a mounted volume, without its device.
 enum class DriverQuery {
   kNone,         // nothing stable: ask the device

@@ -16,11 +16,14 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 
@@ -186,28 +189,55 @@ std::optional<FolderFileSystem> FileSystemOfFolder(const std::string& path) {
   return FolderFileSystem{magic, major(status.st_dev), minor(status.st_dev)};
 }
 
-std::uint32_t SerialOfVolumeSource(const std::string& deviceOrImage) {
+VolumeReading ReadVolumeSource(const std::string& deviceOrImage) {
+  const std::string device = "the device " + deviceOrImage;
+  const auto failed = [&device](const char* what) {
+    const int error = errno;
+    return NotRead(device + " " + what + ": " + std::system_category().message(error));
+  };
   // Look before opening: opening a tape or a terminal can have effects of its own.
   struct stat info {};
-  if (deviceOrImage.empty() || ::stat(deviceOrImage.c_str(), &info) != 0 ||
-      !IsVolumeFileType(info.st_mode))
-    return 0;
+  if (deviceOrImage.empty()) return NotRead("no device is named");
+  if (::stat(deviceOrImage.c_str(), &info) != 0) return failed("cannot be reached");
+  if (!IsVolumeFileType(info.st_mode)) return NotRead(device + " is no block device or file");
   const UniqueFd fd(::open(deviceOrImage.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) {
+    const bool denied = (errno == EACCES || errno == EPERM) && ::geteuid() != 0;
+    VolumeReading reading = failed("cannot be opened");
+    if (denied) reading.whyNot += " (reading a device mostly needs root)";
+    return reading;
+  }
   // The name may have been replaced by something else between the two looks.
-  if (!fd || ::fstat(fd.get(), &info) != 0 || !IsVolumeFileType(info.st_mode)) return 0;
+  if (::fstat(fd.get(), &info) != 0 || !IsVolumeFileType(info.st_mode))
+    return NotRead(device + " changed while it was opened");
 
   const Blkid* blkid = LoadBlkid();
-  if (!blkid) return 0;
+  if (!blkid) return NotRead("libblkid.so.1, which reads " + device + ", cannot be loaded");
   // Declared after fd, so the probe is freed before the descriptor it reads is closed.
   const ProbeHandle probe(blkid->newProbe(), ProbeDeleter{blkid});
-  if (!probe || blkid->setDevice(probe.get(), fd.get(), 0, 0) != 0) return 0;
+  if (!probe || blkid->setDevice(probe.get(), fd.get(), 0, 0) != 0) return failed("cannot be read");
   blkid->enableSuperblocks(probe.get(), 1);
   blkid->setSuperblocksFlags(probe.get(), BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE);
   // Safe probing answers nothing when two file system signatures compete for the volume.
-  if (blkid->safeProbe(probe.get()) != 0) return 0;
+  switch (blkid->safeProbe(probe.get())) {
+    case 0:
+      break;
+    case 1:
+      return NotRead(device + " holds no file system libblkid knows");
+    case -2:
+      return NotRead(device + " holds the signatures of more than one file system");
+    default:
+      return failed("cannot be read");
+  }
   const char* uuid = nullptr;
-  if (blkid->lookupValue(probe.get(), "UUID", &uuid, nullptr) != 0 || !uuid) return 0;
-  return SerialFromVolumeId(uuid);
+  if (blkid->lookupValue(probe.get(), "UUID", &uuid, nullptr) == 0 && uuid)
+    return Read(SerialFromVolumeId(uuid), "read from " + device);
+  const char* type = nullptr;
+  if (blkid->lookupValue(probe.get(), "TYPE", &type, nullptr) != 0 || !type)
+    return NotRead(device + " holds no file system libblkid knows");
+  if (AlwaysHasVolumeId(type))
+    return Read(0, "read from " + device + " (its " + type + " volume ID is 0)");
+  return NotRead(device + " holds a " + type + " file system, which has no volume ID");
 }
 
 std::string VolumeIdFromLinks(const std::string& linkDir, dev_t device) {
@@ -256,10 +286,9 @@ VolumeReading ReadMountedVolume(const MountEntry& mount, const std::string& path
   if (!sourceDevice)
     return NotRead(noLink + " " + std::to_string(mount.major) + ":" + std::to_string(mount.minor) +
                    ", and mountinfo names no device file for it");
-  if (const std::uint32_t serial = SerialOfVolumeSource(mount.source))
-    return Read(serial, "read from the device " + mount.source);
-  return NotRead(noLink + ", and the device " + mount.source +
-                 " gave no volume ID (reading a device mostly needs root)");
+  VolumeReading reading = ReadVolumeSource(mount.source);
+  if (reading.method.empty()) reading.whyNot = noLink + ", and " + reading.whyNot;
+  return reading;
 }
 
 }  // namespace tavrel::platform

@@ -12,11 +12,19 @@
 
 namespace tavrel::platform {
 
-// The serial of the file system in a block device or an image file, read with libblkid;
-// 0 when the source cannot be opened or read, is neither a block device nor a regular file
-// (FIFOs, terminals and other special files are never opened), or holds no file system
-// with an identity.
-std::uint32_t SerialOfVolumeSource(const std::string& deviceOrImage);
+// A serial read, and how; or, when none was, why.
+struct VolumeReading {
+  std::uint32_t serial = 0;
+  std::string method;  // how the serial was read, for a support desk; "" when it was not
+  std::string whyNot;  // when it was not, why, in one line
+};
+
+// The serial of the file system in a block device or an image file, read with libblkid. Not
+// read, with the reason, when the source cannot be opened or read, is neither a block device nor
+// a regular file (FIFOs, terminals and other special files are never opened), or holds no file
+// system with an identity. libblkid names no identity that is all zeros: for a file system whose
+// every volume has one (FAT, NTFS, ext4…), that is a serial of 0, read.
+VolumeReading ReadVolumeSource(const std::string& deviceOrImage);
 
 // The volume identifier that a link in `linkDir` (udev keeps them in /dev/disk/by-uuid)
 // names for block device `device`, the link's target; "" when no link leads to it.
@@ -42,11 +50,6 @@ std::optional<FolderFileSystem> FileSystemOfFolder(const std::string& path);
 // file system's UUID (FS_IOC_GETFSUUID), then udev's links to the mount's block device, and only
 // then the device itself (which mostly needs root); each gives the same number for the same
 // volume. Volumes with no block device get 0 (tmpfs, for one, makes up a new UUID at each mount).
-struct VolumeReading {
-  std::uint32_t serial = 0;
-  std::string method;  // how the serial was read, for a support desk; "" when it was not
-  std::string whyNot;  // when it was not, why, in one line
-};
 VolumeReading ReadMountedVolume(const MountEntry& mount, const std::string& path);
 
 }  // namespace tavrel::platform

@@ -62,9 +62,17 @@ TEST(Display, QtPlatformFollowsWhatAnswers) {
       {Env("xcb:nograb;wayland", "w", ":0"), true, true, "xcb:nograb;wayland"},
       {Env("wayland", "w", ":0"), false, true, std::nullopt},
       {Env("xcb", "", ""), false, false, std::nullopt},
-      // Platforms needing no display server are trusted.
-      {Env("offscreen", "", ""), false, false, "offscreen"},
-      {Env("wayland;offscreen", "", ""), false, false, "offscreen"},
+      // Platforms that show nothing by design are no display: the code is printed instead of a
+      // window no one sees.
+      {Env("offscreen", "", ""), false, false, std::nullopt},
+      {Env("minimal", "", ":0"), false, true, std::nullopt},
+      {Env("wayland;offscreen", "", ""), false, false, std::nullopt},
+      {Env("offscreen:fontconfig;xcb", "", ":0"), false, true, "xcb"},
+      {Env("minimal;offscreen", "w", ":0"), true, true, std::nullopt},
+      // Other platforms needing no display server (a framebuffer, a remote viewer) are trusted.
+      {Env("vnc", "", ""), false, false, "vnc"},
+      {Env("wayland;linuxfb:fb=/dev/fb1", "", ""), false, false, "linuxfb:fb=/dev/fb1"},
+      {Env("minimalegl", "", ""), false, false, "minimalegl"},
       {Env(";", "", ":0"), false, true, std::nullopt},
   };
   for (const auto& c : cases)

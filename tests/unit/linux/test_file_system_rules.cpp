@@ -23,6 +23,19 @@ TEST(FileSystemRules, WhichFileSystemsUuidIsTheSerial) {
   for (const auto& c : cases) EXPECT_EQ(FileSystemUuidGivesSerial(c.fsType), c.uuid) << c.fsType;
 }
 
+// libblkid names no volume ID that is all zeros: for these types that is a serial of 0.
+TEST(FileSystemRules, WhichFileSystemsAlwaysHaveAVolumeId) {
+  const struct {
+    const char* blkidType;
+    bool always;
+  } cases[] = {
+      {"vfat", true},      {"exfat", true},    {"ntfs", true},  {"ext2", true},
+      {"ext3", true},      {"ext4", true},     {"btrfs", true}, {"xfs", true},
+      {"squashfs", false}, {"iso9660", false}, {"swap", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AlwaysHasVolumeId(c.blkidType), c.always) << c.blkidType;
+}
+
 struct QueryCase {
   const char* fsType;
   DriverQuery query;

@@ -62,6 +62,9 @@ TEST(VolumeId, MountsWithoutDeviceSayWhy) {
       {"41 1 0:31 / / rw - overlay overlay rw,lowerdir=/l,upperdir=/u,workdir=/w",
        "overlay is layered over other folders" + none},
       {"42 25 0:53 / /mnt/odd rw - oddfs none rw", "oddfs has no device to read a serial from"},
+      // mountinfo can leave the type field empty: the line still names what it is about.
+      {"44 25 0:54 / /mnt/blank rw -  none rw",
+       "the file system has no device to read a serial from"},
       {"43 25 8:99 / /nonexistent/tavrel rw - xfs /nonexistent/tavrel-disk rw",
        "no link in /dev/disk/by-uuid leads to its device 8:99, and mountinfo names no device "
        "file for it"},
@@ -156,7 +159,11 @@ TEST_F(VolumeImage, SerialOfEachFileSystem) {
     SCOPED_TRACE(c.name);
     const std::string image = PathOf(std::string("image-") + std::to_string(&c - kImageCases));
     ASSERT_NO_FATAL_FAILURE(Make(image, c.make));
-    EXPECT_EQ(SerialOfVolumeSource(image), c.serial);
+    const VolumeReading reading = ReadVolumeSource(image);
+    EXPECT_EQ(reading.serial, c.serial);
+    // Read, also where the serial is 0.
+    EXPECT_TRUE(reading.method.starts_with("read from the device " + image))
+        << reading.method << reading.whyNot;
   }
 }
 
@@ -185,10 +192,10 @@ TEST_F(VolumeImage, NtfsGivesLowHalfOfItsSerial) {
   const std::uint64_t serial = NtfsSerialFromBootSector(image);
   ASSERT_NE(serial, 0u);
   EXPECT_EQ(NtfsSerialFromBlkid(image), serial);
-  EXPECT_EQ(SerialOfVolumeSource(image), static_cast<std::uint32_t>(serial));
+  EXPECT_EQ(ReadVolumeSource(image).serial, static_cast<std::uint32_t>(serial));
 }
 
-TEST_F(VolumeImage, NothingReadableGivesZero) {
+TEST_F(VolumeImage, NothingReadableSaysWhy) {
   const std::string empty = PathOf("empty.img");
   std::ofstream(empty).close();
   const std::string garbage = PathOf("garbage.img");
@@ -204,14 +211,28 @@ TEST_F(VolumeImage, NothingReadableGivesZero) {
   const std::string fifo = PathOf("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opening it for reading would block forever
 
-  const char* const sources[] = {"", "/no/such/image", "/dev/null", "/dev/zero", "/proc"};
-  for (const char* source : sources) {
-    SCOPED_TRACE(source);
-    EXPECT_EQ(SerialOfVolumeSource(source), 0u);
-  }
-  for (const auto& source : {empty, garbage, fifo, dir_.path()}) {
-    SCOPED_TRACE(source);
-    EXPECT_EQ(SerialOfVolumeSource(source), 0u);
+  // Each source is not read, and says why in its own terms.
+  const std::string notDevice = " is no block device or file";
+  const struct {
+    std::string source;
+    std::string whyNot;
+  } cases[] = {
+      {"", "no device is named"},
+      {"/no/such/image", "the device /no/such/image cannot be reached: No such file or directory"},
+      {"/dev/null", "the device /dev/null" + notDevice},
+      {"/dev/zero", "the device /dev/zero" + notDevice},
+      {"/proc", "the device /proc" + notDevice},
+      {fifo, "the device " + fifo + notDevice},
+      {dir_.path(), "the device " + dir_.path() + notDevice},
+      {empty, "the device " + empty + " holds no file system libblkid knows"},
+      {garbage, "the device " + garbage + " holds no file system libblkid knows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const VolumeReading reading = ReadVolumeSource(c.source);
+    EXPECT_EQ(reading.serial, 0u);
+    EXPECT_EQ(reading.method, "");
+    EXPECT_EQ(reading.whyNot, c.whyNot);
   }
 }
 
@@ -481,6 +502,88 @@ TEST_F(VolumeImage, BtrfsSubvolumeHasTheFileSystemSerial) {
     EXPECT_EQ(SerialAsNobody(path), std::optional<std::uint32_t>(0x0A0A0808u));
   }
   RunShell("umount '" + subvolume + "'", image + ".umount-subvolume");
+}
+
+// A read-only loop device over an image, for one scope: a block device node that mountinfo can
+// name as a mount's source.
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& image) {
+    const auto result = RunShell("losetup -f --show -r '" + image + "'", image + ".losetup");
+    if (result.status == 0 && result.output.starts_with("/dev/"))
+      path_ = result.output.substr(0, result.output.find('\n'));
+    output_ = result.output;
+  }
+  ~LoopDevice() {
+    if (!path_.empty()) RunShell("losetup -d '" + path_ + "'", "/dev/null");
+  }
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+
+  const std::string& path() const { return path_; }  // "" when none was set up
+  const std::string& output() const { return output_; }
+
+ private:
+  std::string path_;
+  std::string output_;
+};
+
+// A volume whose serial is 0 was read, and says so; one whose device gave nothing says why, in
+// its own words, not a guess about privilege. The volume is seen as a mount whose driver cannot
+// be asked, so only its device tells: libblkid names no volume ID that is all zeros. (Seen
+// failing before: a FAT or NTFS serial of 0 "gave no volume ID (reading a device mostly needs
+// root)", as root.)
+TEST_F(VolumeImage, SerialOfZeroIsReadFromTheDevice) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+  const struct {
+    const char* name;
+    const char* make;
+    const char* type;
+    const char* whyNot;  // nullptr: read, serial 0
+  } cases[] = {
+      {"FAT, serial 0", kImageCases[3].make, "vfat", nullptr},
+      {"NTFS, serial 0",
+       "truncate -s 8M {} && mkntfs -F -Q -q {} && "
+       "dd if=/dev/zero of={} bs=1 seek=72 count=8 conv=notrunc status=none",
+       "ntfs3", nullptr},
+      {"ext4, UUID words that cancel out",
+       "truncate -s 8M {} && mkfs.ext4 -q -U 01234567-89ab-cdef-0123-456789abcdef {}", "ext4",
+       nullptr},
+      {"ext4, nil UUID", "truncate -s 8M {} && mkfs.ext4 -q -U clear {}", "ext4", nullptr},
+      {"no file system", "truncate -s 1M {}", "ext4", "holds no file system libblkid knows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = PathOf(std::string("zero-") + std::to_string(&c - cases));
+    ASSERT_NO_FATAL_FAILURE(Make(image, c.make));
+    const LoopDevice device(image);
+    ASSERT_FALSE(device.path().empty()) << device.output();
+    struct stat info {};
+    ASSERT_EQ(::stat(device.path().c_str(), &info), 0);
+    const std::string line =
+        "50 25 " + std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev)) +
+        " / /nonexistent/tavrel-zero rw - " + c.type + " " + device.path() + " ro";
+    const auto mounts = ParseMountInfo(line);
+    ASSERT_EQ(mounts.size(), 1u);
+    const VolumeReading reading = ReadMountedVolume(mounts[0], mounts[0].mountPoint);
+    EXPECT_EQ(reading.serial, 0u);
+    VolumeDetails details;
+    details.serial = reading.serial;
+    details.method = reading.method;
+    details.whyNot = reading.whyNot;
+    const std::string text = DetailsText("", details);
+    if (!c.whyNot) {
+      EXPECT_NE(reading.method, "") << reading.whyNot;
+      EXPECT_EQ(reading.whyNot, "");
+      EXPECT_NE(text.find("Note: the serial number of this volume is 0"), std::string::npos)
+          << text;
+    } else {
+      EXPECT_EQ(reading.method, "");
+      EXPECT_NE(reading.whyNot.find(c.whyNot), std::string::npos) << reading.whyNot;
+      EXPECT_EQ(reading.whyNot.find("root"), std::string::npos) << reading.whyNot;
+      EXPECT_NE(text.find("Note: no serial number could be read"), std::string::npos) << text;
+    }
+  }
 }
 
 // What --details prints for the folder "/" in a child process whose root is `jail` (chroot), in a

@@ -137,7 +137,13 @@ int main(int argc, char** argv) {
         control && control != Form1 && control->Left() + control->Width() > window->width())
       Fail(control->Name() + " reaches past the window's right edge");
   // What the display shows of the window, in device pixels.
-  const QPixmap shot = window->screen()->grabWindow(window->winId());
+  QScreen* screen = window->screen();
+  if (!screen) {
+    Fail("the window is on no screen");
+    platform::Application().Finish();
+    return 1;
+  }
+  const QPixmap shot = screen->grabWindow(window->winId());
   if (!shot.save(argv[2])) Fail(std::string("could not save ") + argv[2]);
   std::printf("window %dx%d logical, screenshot %dx%d\n", window->width(), window->height(),
               shot.width(), shot.height());
