@@ -78,6 +78,11 @@ class Device {
 // on Linux one from the printing module. Defined with the system's device.
 std::unique_ptr<Device> SystemDevice();
 
+// Readies what SystemDevice needs, as the window starts. On Linux it finds, checks and holds
+// open the printing module, which the first job then loads from that open file: an upgrade
+// while the window is open puts another build's module at its path. Nothing on Windows.
+void PrepareSystemDevice() noexcept;
+
 // Makes a device for each printer object; the Linux printing module's entry point hands one out.
 class DeviceFactory {
  public:

@@ -51,6 +51,10 @@ std::string ServerMessage(print::StartAnswer::Outcome outcome, const print::Serv
 
 }  // namespace
 
+void PreparePrinting() noexcept {
+  print::PrepareSystemDevice();
+}
+
 Printer::Printer() : Printer(print::SystemDevice()) {}
 
 Printer::Printer(std::unique_ptr<print::Device> device) : device_(std::move(device)) {}
