@@ -49,6 +49,9 @@ struct EndAnswer {
   // the server; kStarted otherwise.
   StartAnswer::Outcome server = StartAnswer::Outcome::kStarted;
   Server where{};
+  // With kServerSilent: whether the whole job, the page with it, had gone out to the server, so
+  // only the server's confirmation is missing and the page may well print.
+  bool sent = false;
 };
 
 // One job at a time; the printer object keeps the job state and calls these only in order:

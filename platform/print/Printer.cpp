@@ -128,6 +128,10 @@ void Printer::EndDoc() {
   if (!answer.taken && answer.server != print::StartAnswer::Outcome::kStarted) {
     device_->Abort();
     printing_ = false;
+    if (answer.server == print::StartAnswer::Outcome::kServerSilent && answer.sent)
+      throw Error("The page was sent to the print server " + ServerText(answer.where) +
+                  ", but the server did not confirm it: check whether the printer " +
+                  Quoted(printerName_) + " printed it");
     throw Error(ServerMessage(answer.server, answer.where));
   }
   if (!answer.taken) {

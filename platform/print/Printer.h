@@ -48,7 +48,8 @@ class Printer {
   // of the printable area.
   void PrintText(int x, int y, const std::string& text);
   // Ends the page and the job and hands the job to the printer; Error when it was not taken,
-  // the print server's message when the server gave no answer in time, Cancelled as BeginDoc.
+  // the print server's message when the server gave no answer in time (or, when the page had
+  // been sent whole, one saying that it was sent and not confirmed), Cancelled as BeginDoc.
   void EndDoc();
   // Discards the open job, if any; nothing of it is printed.
   void Abort();
