@@ -39,6 +39,8 @@ const platform::ClassInfo& TForm1::StaticClass() {
 
 void TForm1::FormCreate() {
   Edit1->SetText(GetMachineFingerprint());
+  // Print uses the printing of the program that started, not of one installed since.
+  platform::PreparePrinting();
 }
 
 void TForm1::Button1Click() {

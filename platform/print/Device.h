@@ -49,6 +49,9 @@ struct EndAnswer {
   // the server; kStarted otherwise.
   StartAnswer::Outcome server = StartAnswer::Outcome::kStarted;
   Server where{};
+  // With kServerSilent: whether the whole job, the page with it, had gone out to the server, so
+  // only the server's confirmation is missing and the page may well print.
+  bool sent = false;
 };
 
 // One job at a time; the printer object keeps the job state and calls these only in order:
@@ -77,6 +80,11 @@ class Device {
 // The system's own device, for each printer object made without one: the GDI device on Windows,
 // on Linux one from the printing module. Defined with the system's device.
 std::unique_ptr<Device> SystemDevice();
+
+// Readies what SystemDevice needs, as the window starts. On Linux it finds, checks and holds
+// open the printing module, which the first job then loads from that open file: an upgrade
+// while the window is open puts another build's module at its path. Nothing on Windows.
+void PrepareSystemDevice() noexcept;
 
 // Makes a device for each printer object; the Linux printing module's entry point hands one out.
 class DeviceFactory {

@@ -10,8 +10,13 @@ namespace tavrel::platform {
 
 using PrintModuleInfo = ModuleInfo<print::DeviceFactory>;
 
-// The printing module's device factory, loaded on the first call. Raises Error (ModuleErrorText's
-// message) when the module is missing, untrusted, damaged or from another build.
+// Finds, checks and holds open the printing module, without loading it; what it finds wrong is
+// kept for the first PrintModule call. Does nothing once a module is loaded or held.
+void HoldPrintModule() noexcept;
+
+// The printing module's device factory, loaded on the first call: from the file HoldPrintModule
+// holds open, or else found by its path now. Raises Error (ModuleErrorText's message) when the
+// module is missing, untrusted, damaged or from another build.
 print::DeviceFactory& PrintModule();
 
 // Takes a device factory linked into the program instead of loading the printing module (test

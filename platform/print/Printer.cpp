@@ -51,6 +51,10 @@ std::string ServerMessage(print::StartAnswer::Outcome outcome, const print::Serv
 
 }  // namespace
 
+void PreparePrinting() noexcept {
+  print::PrepareSystemDevice();
+}
+
 Printer::Printer() : Printer(print::SystemDevice()) {}
 
 Printer::Printer(std::unique_ptr<print::Device> device) : device_(std::move(device)) {}
@@ -124,6 +128,10 @@ void Printer::EndDoc() {
   if (!answer.taken && answer.server != print::StartAnswer::Outcome::kStarted) {
     device_->Abort();
     printing_ = false;
+    if (answer.server == print::StartAnswer::Outcome::kServerSilent && answer.sent)
+      throw Error("The page was sent to the print server " + ServerText(answer.where) +
+                  ", but the server did not confirm it: check whether the printer " +
+                  Quoted(printerName_) + " printed it");
     throw Error(ServerMessage(answer.server, answer.where));
   }
   if (!answer.taken) {

@@ -14,6 +14,10 @@ struct DeviceError;
 // The message of the Error that starting a job raises when the system has no default printer.
 inline constexpr const char* kNoDefaultPrinter = "There is no default printer currently selected";
 
+// Readies the system's printing for the window's jobs; called as the window starts (on Linux the
+// printing module is then held open, so a later upgrade does not change what prints).
+void PreparePrinting() noexcept;
+
 // One print job at a time, on the printer that is the system's default when the job begins.
 // Every failure raises Error. A failure after the job has begun aborts the job first, so nothing
 // half-drawn stays queued; destroying the object with a job still open aborts it too.
@@ -44,7 +48,8 @@ class Printer {
   // of the printable area.
   void PrintText(int x, int y, const std::string& text);
   // Ends the page and the job and hands the job to the printer; Error when it was not taken,
-  // the print server's message when the server gave no answer in time, Cancelled as BeginDoc.
+  // the print server's message when the server gave no answer in time (or, when the page had
+  // been sent whole, one saying that it was sent and not confirmed), Cancelled as BeginDoc.
   void EndDoc();
   // Discards the open job, if any; nothing of it is printed.
   void Abort();

@@ -16,6 +16,12 @@
 #                         request is answered) or answers with something else
 #                         (random bytes, not HTTP, a web page): the exact message naming the
 #                         server, within 15 s, no job
+#   unconfirmed           the scheduler takes the page but its answer is held back: the message
+#                         says the page was sent and not confirmed, within 15 s; the page prints
+#   endless               a server that passes the first connections through to the scheduler
+#                         and answers on a later one (the program's own or Qt's) with an answer
+#                         that never ends: the "not a print server" message within 15 s, and
+#                         the probe's peak resident size at most 16 MB above a silent server's
 # Needs the harness's cupsd running (TAVREL_CUPS_DIR) and pdftotext/pdfinfo.
 set -euo pipefail
 
@@ -310,8 +316,104 @@ TABLE
     kill "${stub_pids[@]}"
     expect_nothing_queued
     ;;
+  unconfirmed)
+    stub="$(dirname "${BASH_SOURCE[0]}")/../support/print-server-stub.py"
+    "$stub" hold-answer "$CUPS_SERVER" never >"$work/stub.log" &
+    stub_pid=$!
+    trap 'kill "$stub_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+    wait_until 60 test -s "$work/stub.log" || die "the stub did not start"
+    server="127.0.0.1:$(head -n 1 "$work/stub.log")"
+    probe_env=(CUPS_SERVER="$server")
+    started=$SECONDS
+    run_probe
+    took=$((SECONDS - started))
+    expect_probe_error "The page was sent to the print server $server, but the server did not confirm it: check whether the printer \"tavrel-pdf\" printed it" ""
+    [ "$took" -le 15 ] || die "the message came after $took s, not within 15 s"
+    grep -qx held "$work/stub.log" || die "the stub held no answer back"
+    kill "$stub_pid"
+    h wait-idle 60
+    expect_jobs "$(job_ids | head -n 1) completed;"
+    check_page "$(job_ids)"
+    ;;
+  endless)
+    stub="$(dirname "${BASH_SOURCE[0]}")/../support/print-server-stub.py"
+    stub_pid=""
+    trap '[ -z "$stub_pid" ] || kill "$stub_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+    # Runs the probe against the server ARGS of the stub; sets probe_out, probe_rc, took (s)
+    # and peak (the probe's peak resident size, kB, as the kernel keeps it).
+    run_against() {
+      # Emptied here, not by the background job's redirection, which may come after the wait.
+      : >"$work/stub.log"
+      "$stub" "$@" >>"$work/stub.log" &
+      stub_pid=$!
+      wait_until 60 test -s "$work/stub.log" || die "the stub did not start"
+      server="127.0.0.1:$(head -n 1 "$work/stub.log")"
+      started=$SECONDS
+      # (No timeout in between: the peak read is the probe's own; CTest's limit stops a hang.)
+      CUPS_SERVER="$server" "${probe[@]}" >"$work/out" 2>"$work/probe.err" &
+      local pid=$! hwm
+      peak=0
+      # The peak only grows, so the last reading before the probe ends is the one that counts.
+      while [ -r "/proc/$pid/status" ]; do
+        hwm="$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$pid/status" 2>/dev/null || true)"
+        [ -z "$hwm" ] || peak="$hwm"
+        grep -q '^State:.*zombie' "/proc/$pid/status" 2>/dev/null && break
+        sleep 0.02
+      done
+      set +e
+      wait "$pid"
+      probe_rc=$?
+      set -e
+      took=$((SECONDS - started))
+      probe_out="$(cat "$work/out")"
+      kill "$stub_pid"
+      wait "$stub_pid" 2>/dev/null || true
+      stub_pid=""
+      echo "$*: '$probe_out' (exit $probe_rc) after $took s, peak $peak kB"
+    }
+    run_against silent
+    base="$peak"
+    [ "$base" -gt 0 ] || die "the probe's peak size could not be read"
+    # How many connections a Print makes: all of them passed through, the page prints.
+    run_against endless "$CUPS_SERVER" 1000 values
+    expect_probe_ok
+    connections="$(grep -c '^passed$' "$work/stub.log" || true)"
+    echo "a Print makes $connections connections to the print server"
+    [ "$connections" -ge 3 ] || die "a Print made $connections connections, not the check, Qt's and the job's"
+    h wait-idle 60
+    h reset
+    # Each row: how many connections go through to the scheduler first | the endless answer
+    # after them | the messages allowed. The program reads its own answers (the check, the
+    # first connection, and the job, the last) whole before libcups sees them, so it knows at
+    # once; libcups under Qt reads the others, which are cut once they have brought in a
+    # megabyte, or else at the deadline, when libcups reads so slowly.
+    rows=()
+    for pattern in values attributes headers bytes; do
+      rows+=("0|$pattern|garbled" "1|$pattern|garbled or silent")
+    done
+    for ((i = 2; i < connections - 1; i++)); do rows+=("$i|values|garbled or silent" "$i|attributes|garbled or silent"); done
+    rows+=("$((connections - 1))|values|garbled" "$((connections - 1))|headers|garbled")
+    for row in "${rows[@]}"; do
+      IFS='|' read -r passed pattern allowed <<<"$row"
+      check_case="endless: $pattern after $passed connections"
+      run_against endless "$CUPS_SERVER" "$passed" "$pattern"
+      # (Qt's later connections, each of which fetches the queue's PPD, may not come at all when
+      # an earlier one stalls the job until the deadline.)
+      [ "$allowed" = "garbled or silent" ] || grep -qx endless "$work/stub.log" ||
+        { fail "the program never read the endless answer"; continue; }
+      garbled="The print server $server answers with something that is not a print server"
+      silent="The print server $server does not answer"
+      [ "$probe_rc" -ne 0 ] && { [ "$probe_out" = "$garbled" ] ||
+        { [ "$allowed" = "garbled or silent" ] && [ "$probe_out" = "$silent" ]; }; } ||
+        fail "the message is '$probe_out'"
+      [ "$took" -le 15 ] || fail "the message came after $took s, not within 15 s"
+      [ "$((peak - base))" -le 16384 ] || fail "the probe grew to $peak kB, $(((peak - base) / 1024)) MB above a silent server's $base kB"
+    done
+    expect_nothing_queued
+    ;;
   *)
     die "unknown case"
     ;;
 esac
-echo "PASS ($case_name)"
+[ "$failures" -eq 0 ] && echo "PASS ($case_name)"
+finish

@@ -18,6 +18,20 @@ Usage: print-server-stub.py free-port
          passes each connection through to the Unix socket SOCKET, but, after the first PASS
          connections, while HOLD-FILE exists holds what the client sends; prints its port, then
          "held" once for every connection it holds, and runs until it is stopped
+       print-server-stub.py hold-answer SOCKET SECONDS
+         passes each connection through to the Unix socket SOCKET, whole requests included, but
+         holds back the answer to a Print-Job request (the page has reached the scheduler) for
+         SECONDS after the request's head came ("never": for good); prints its port, then "held"
+         for every answer it holds back
+       print-server-stub.py endless SOCKET PASS PATTERN
+         passes the first PASS connections through to the Unix socket SOCKET, then answers every
+         request on a later connection with "HTTP/1.1 200 OK" and a body, or a head, that never
+         ends, as fast as the client reads it; prints its port, then "passed" for each
+         connection passed through and "endless" for each endless answer. PATTERN:
+           values      an IPP answer to the request whose one attribute has ever more values
+           attributes  an IPP answer to the request with ever more attributes
+           bytes       random bytes
+           headers     ever more header lines
 """
 import os
 import random
@@ -64,6 +78,101 @@ def relay(client, path, hold):
     finally:
         client.close()
         upstream.close()
+
+
+def ipp_operation(data):
+    """The IPP operation of a request whose head and first 8 body bytes are in `data`, or None."""
+    end = data.find(b"\r\n\r\n")
+    if end < 0 or len(data) < end + 4 + 8:
+        return None
+    return int.from_bytes(data[end + 6:end + 8], "big")
+
+
+PRINT_JOB = 0x0002
+
+
+def relay_holding_answer(client, path, seconds):
+    """Relays `client` to the socket `path`; the answer to a Print-Job waits `seconds` (None:
+    for good) after its request's head came."""
+    upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    upstream.connect(path)
+    request = b""
+    operation = None
+    release = None  # when the held answer goes on; float("inf") holds it for good
+    held = b""
+    try:
+        while True:
+            timeout = None
+            if release is not None and held and release != float("inf"):
+                timeout = max(0.0, release - time.monotonic())
+            readable, _, _ = select.select([client, upstream], [], [], timeout)
+            if release is not None and held and time.monotonic() >= release:
+                client.sendall(held)
+                held = b""
+            for end in readable:
+                data = end.recv(65536)
+                if not data:
+                    return
+                if end is client:
+                    if operation is None:
+                        request += data
+                        operation = ipp_operation(request)
+                        if operation == PRINT_JOB:
+                            print("held", flush=True)
+                            release = (float("inf") if seconds is None
+                                       else time.monotonic() + seconds)
+                    upstream.sendall(data)
+                elif operation == PRINT_JOB and (release == float("inf")
+                                                 or time.monotonic() < release):
+                    held += data
+                else:
+                    client.sendall(held + data)
+                    held = b""
+    except OSError:
+        pass
+    finally:
+        client.close()
+        upstream.close()
+
+
+def endless_answer(pattern, head):
+    """The start of an endless answer to the request whose IPP head is `head`, and a function
+    giving each next piece."""
+    if pattern == "headers":
+        return (b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n",
+                lambda: b"Content-Language: en\r\n" * 2048)
+    start = (b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+             b"Content-Length: 1000000000000\r\n\r\n")
+    if pattern == "bytes":
+        noise = random.Random(41)
+        return start, lambda: noise.randbytes(65536)
+    # IPP 2.0, successful-ok, the request's id, the operation group and its charset.
+    ipp = (b"\x02\x00\x00\x00" + head[4:8] + b"\x01"
+           b"\x47\x00\x12attributes-charset\x00\x05utf-8")
+    if pattern == "values":
+        # A keyword attribute, then its additional values (a value with an empty name).
+        ipp += b"\x44\x00\x01k\x00\x01v"
+        return start + ipp, lambda: b"\x44\x00\x00\x00\x01v" * 8192
+    if pattern == "attributes":
+        count = iter(range(1 << 62))
+        return start + ipp, lambda: b"".join(
+            b"\x44\x00\x08" + b"%08x" % next(count) + b"\x00\x01v" for _ in range(2048))
+    raise ValueError("unknown pattern " + pattern)
+
+
+def serve_endless(client, pattern):
+    try:
+        while True:
+            head = read_request(client)
+            start, more = endless_answer(pattern, head)
+            print("endless", flush=True)
+            client.sendall(start)
+            while True:
+                client.sendall(more())
+    except OSError:
+        pass
+    finally:
+        client.close()
 
 
 def read_request(client):
@@ -130,6 +239,26 @@ def main():
             held_by = hold if passed <= 0 else "/nonexistent/" + hold
             passed -= 1
             threading.Thread(target=relay, args=(client, path, held_by), daemon=True).start()
+    elif mode == "hold-answer":
+        path, seconds = sys.argv[2], sys.argv[3]
+        seconds = None if seconds == "never" else float(seconds)
+        while True:
+            client, _ = server.accept()
+            threading.Thread(target=relay_holding_answer, args=(client, path, seconds),
+                             daemon=True).start()
+    elif mode == "endless":
+        path, passed, pattern = sys.argv[2], int(sys.argv[3]), sys.argv[4]
+        endless_answer(pattern, b"\0" * 8)  # an unknown pattern stops here
+        while True:
+            client, _ = server.accept()
+            if passed > 0:
+                passed -= 1
+                print("passed", flush=True)
+                threading.Thread(target=relay, args=(client, path, "/nonexistent/hold"),
+                                 daemon=True).start()
+            else:
+                threading.Thread(target=serve_endless, args=(client, pattern),
+                                 daemon=True).start()
     elif mode == "silent":
         # The kernel completes the connections in the backlog; nobody ever reads them.
         signal.pause()

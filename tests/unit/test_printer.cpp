@@ -175,6 +175,21 @@ TEST(PrinterObject, JobStateAndMessages) {
        Job,
        "The print server print.example.invalid:631 does not answer",
        {"start Courier New", "draw 200,200 one", "draw 200,400 two", "end", "abort"}},
+      {"a server that took the page whole and did not confirm it",
+       With([](Script& s) {
+         s.end = {false, {}, StartAnswer::Outcome::kServerSilent, {"127.0.0.1", 8631}, true};
+       }),
+       Job,
+       "The page was sent to the print server 127.0.0.1:8631, but the server did not confirm "
+       "it: check whether the printer \"Desk \"A\"\" printed it",
+       {"start Courier New", "draw 200,200 one", "draw 200,400 two", "end", "abort"}},
+      {"a server that answered with something else once it had the page",
+       With([](Script& s) {
+         s.end = {false, {}, StartAnswer::Outcome::kServerGarbled, {"127.0.0.1", 8631}, true};
+       }),
+       Job,
+       "The print server 127.0.0.1:8631 answers with something that is not a print server",
+       {"start Courier New", "draw 200,200 one", "draw 200,400 two", "end", "abort"}},
       {"an IPv6 address gets its brackets before the port",
        Starting({StartAnswer::Outcome::kServerSilent, {}, {}, {"fe80::1", 631}}),
        Job,

@@ -3,6 +3,7 @@
 # the busy cursor, and a second click on Print during the wait starts no second job, neither then
 # nor once the first has gone. The program reaches the CUPS harness's scheduler through a gate
 # (tests/support/print-server-stub.py) that holds its requests until the test lets them through.
+# Keys pressed meanwhile, Tab and letters, are dropped.
 # The program's first connection, its short check that the server answers at all, goes through:
 # the hold falls on the requests after it. The program gives the whole talk ten seconds, so the
 # test readies what it can before the click and lets the requests through as soon as it has
@@ -84,14 +85,25 @@ wait_until "$gui_timeout" uncovered || die "the window was not repainted: $(mage
 begin_case "a second click during the wait starts no second job"
 xdotool click 1
 still_waiting
+
+# The click left the keyboard on Print, and Tab would take it to the edit box, selecting the
+# code for the letters after it to replace. Dropped keys change nothing: after the wait, a Z
+# goes to Print as well, and Copia below copies the code whole. (A Tab let through would leave
+# the keyboard in the edit box for the Z to replace the code; letters let through would replace
+# it themselves.)
+begin_case "typing and Tab during the wait change nothing"
+press Tab X Y
+still_waiting
 rm "$hold"
 echo "the gate held the program's requests for $((SECONDS - held_at)) s"
 wait_until "$gui_timeout" cursor_is "$normal" || die "the busy cursor stayed after the job"
-# Copia answers only once every click before it has been handled.
+press Z
+# Copia answers only once every click and key before it has been handled.
 park_pointer
 click_control "$main_window" Copia
 code="$(expected_code "$program")"
-wait_until "$gui_timeout" clipboard_is "$code" || die "Copia did not copy $code after the job"
+wait_until "$gui_timeout" clipboard_is "$code" ||
+  die "Copia copied '$(clipboard_text)', not $code, after the job and the keys during it"
 h wait-idle 60
 jobs="$(h jobs | cut -d' ' -f2 | tr '\n' ' ')"
 [ "$jobs" = "completed " ] || die "the queue has jobs '$jobs', not one completed job"

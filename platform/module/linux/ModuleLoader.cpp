@@ -91,37 +91,57 @@ std::optional<std::string> FileFault(const std::string& path) {
   return StampRefusal(stamp ? stamp->c_str() : nullptr, kOwnStamp);
 }
 
-}  // namespace
-
-OpenedModule OpenModule(const char* kind, const std::string& fileName) {
+// The path of `fileName` in the program's module folders. Raises Error when it is in none.
+std::string FoundModulePath(const char* kind, const std::string& fileName) {
   const auto folders = ModuleFolders(ExecutablePath(), kRelativeModuleDir);
   if (folders.empty())
     throw Error(ModuleErrorText(kind, fileName, "the program's own folder cannot be found"));
-  std::string path;
   for (const auto& folder : folders) {
-    if (std::string candidate = folder + "/" + fileName; IsFile(candidate)) {
-      path = std::move(candidate);
-      break;
-    }
+    if (std::string candidate = folder + "/" + fileName; IsFile(candidate)) return candidate;
   }
-  if (path.empty()) {
-    std::string reason = "it is missing";
-    if (folders.size() > 1) reason += " (and not in " + folders[1] + " either)";
-    throw Error(ModuleErrorText(kind, folders.front() + "/" + fileName, reason));
-  }
+  std::string reason = "it is missing";
+  if (folders.size() > 1) reason += " (and not in " + folders[1] + " either)";
+  throw Error(ModuleErrorText(kind, folders.front() + "/" + fileName, reason));
+}
 
+// dlopen's last error without the path it starts with, which the message names already.
+std::string LoaderError(const std::string& path) {
+  std::string reason = ::dlerror();
+  if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+  return reason;
+}
+
+}  // namespace
+
+OpenedModule OpenModule(const char* kind, const std::string& fileName) {
+  const std::string path = FoundModulePath(kind, fileName);
   std::string resolved;
   if (auto fault = TrustFault(path, resolved)) throw Error(ModuleErrorText(kind, path, *fault));
   if (auto fault = FileFault(resolved)) throw Error(ModuleErrorText(kind, path, *fault));
   // An absolute path: dlopen searches nothing, neither LD_LIBRARY_PATH nor the current folder.
   void* handle = ::dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    std::string reason = ::dlerror();
-    // dlerror starts with the path, which the message names already.
-    if (reason.rfind(resolved + ": ", 0) == 0) reason.erase(0, resolved.size() + 2);
-    throw Error(ModuleErrorText(kind, path, reason));
-  }
+  if (!handle) throw Error(ModuleErrorText(kind, path, LoaderError(resolved)));
   return OpenedModule(kind, path, handle);
+}
+
+ModuleFile FindModule(const char* kind, const std::string& fileName) {
+  const std::string path = FoundModulePath(kind, fileName);
+  std::string resolved;
+  if (auto fault = TrustFault(path, resolved)) throw Error(ModuleErrorText(kind, path, *fault));
+  UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) throw Error(ModuleErrorText(kind, path, std::string(std::strerror(errno))));
+  // What is checked is what was opened: the descriptor's file, read through a name of its own.
+  if (auto fault = FileFault("/proc/self/fd/" + std::to_string(fd.get())))
+    throw Error(ModuleErrorText(kind, path, *fault));
+  return ModuleFile(path, std::move(fd));
+}
+
+OpenedModule OpenModule(const char* kind, const ModuleFile& file) {
+  // The loader opens the held file by this name, which stays that file whatever its path holds.
+  const std::string opened = "/proc/self/fd/" + std::to_string(file.Fd());
+  void* handle = ::dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) throw Error(ModuleErrorText(kind, file.Path(), LoaderError(opened)));
+  return OpenedModule(kind, file.Path(), handle);
 }
 
 OpenedModule::~OpenedModule() {

@@ -5,6 +5,7 @@
 #include "platform/base/Error.h"
 #include "platform/module/Module.h"
 #include "platform/module/ModuleInfo.h"
+#include "platform/os/linux/UniqueFd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,28 @@ class OpenedModule {
 // is whole, and opens it. Raises Error with ModuleErrorText's message (`kind` names the module in
 // it: "window", "printing") when it is missing, untrusted or damaged.
 OpenedModule OpenModule(const char* kind, const std::string& fileName);
+
+// A module file found in the program's module folders and checked as OpenModule checks one, held
+// open so that what is loaded later is this very file, whatever its path holds by then (an
+// upgrade while the window is open puts another build's there).
+class ModuleFile {
+ public:
+  ModuleFile(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+  // Where it was found, as the messages name it.
+  const std::string& Path() const { return path_; }
+  int Fd() const { return fd_.get(); }
+
+ private:
+  std::string path_;
+  UniqueFd fd_;
+};
+
+// Finds and checks `fileName` as OpenModule does, and keeps it open without loading it. Raises
+// Error as OpenModule does.
+ModuleFile FindModule(const char* kind, const std::string& fileName);
+
+// Loads a module found by FindModule from its open file. Raises Error as OpenModule does.
+OpenedModule OpenModule(const char* kind, const ModuleFile& file);
 
 // Opens the module this process was handed open on descriptor `fd` by the process that loaded
 // it: the window hands its own to the clipboard keeper it starts, since by then its path may

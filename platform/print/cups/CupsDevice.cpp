@@ -4,6 +4,7 @@
 #include "platform/module/ModuleInfo.h"
 #include "platform/print/Device.h"
 #include "platform/print/PrintModule.h"
+#include "platform/print/cups/Intake.h"
 #include "platform/print/cups/JobThread.h"
 
 #include <cups/cups.h>
@@ -20,6 +21,7 @@
 #include <QPrinterInfo>
 #include <QString>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <dirent.h>
 #include <netinet/in.h>
@@ -27,10 +29,14 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -91,6 +97,14 @@ using Clock = print::JobThread::Clock;
 constexpr std::chrono::seconds kServerWait{10};
 // How often a read or write that waits for the server looks at the deadline.
 constexpr double kWaitSlice = 0.2;
+// The most a connection to the print server may bring in, answers and their heads together: far
+// beyond any real answer (a default printer's attributes are a few kilobytes), and libcups keeps
+// every value it reads, so an answer that never ends would otherwise grow the program until the
+// deadline.
+constexpr std::uint64_t kMaxReceived = 1024 * 1024;
+// How often the connections' intake is looked at while a job waits for the server: at the rate
+// a local network brings bytes in, a few megabytes at most between two looks.
+constexpr std::chrono::milliseconds kIntakeLook{10};
 
 struct HttpCloser {
   void operator()(http_t* http) const { httpClose(http); }
@@ -138,6 +152,34 @@ class ServerLink {
   // Shuts down every socket of the process that is connected to the server: whatever waits on
   // one (libcups under Qt too, which keeps its own connections) fails at once.
   void Cut() noexcept {
+    ForEachServerSocket([](int fd) { shutdown(fd, SHUT_RDWR); });
+  }
+
+  // Cuts every connection when one of them has brought in more than kMaxReceived: libcups reads
+  // Qt's answers on connections of its own, whose reading nothing else can bound. The kernel
+  // counts what a TCP connection received; a local socket is the machine's own scheduler.
+  void CutWhenOversized() noexcept {
+    bool over = false;
+    ForEachServerSocket([&](int fd) {
+      if (const auto received = print::BytesReceived(fd); received && *received > kMaxReceived)
+        over = true;
+    });
+    if (!over) return;
+    oversized_ = true;
+    Cut();
+  }
+
+  // Whether CutWhenOversized cut the connections.
+  bool Oversized() const noexcept { return oversized_; }
+
+ private:
+  std::mutex mutex_;
+  print::Server server_;
+  std::vector<sockaddr_storage> addresses_;
+  std::atomic<bool> oversized_ = false;
+
+  template <class Action>
+  void ForEachServerSocket(const Action& action) noexcept {
     const std::lock_guard lock(mutex_);
     if (addresses_.empty()) return;
     DIR* dir = opendir("/proc/self/fd");
@@ -150,16 +192,15 @@ class ServerLink {
       socklen_t length = sizeof peer;
       if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &length) != 0)
         continue;
-      for (const sockaddr_storage& address : addresses_)
-        if (SameAddress(peer, address)) shutdown(static_cast<int>(fd), SHUT_RDWR);
+      for (const sockaddr_storage& address : addresses_) {
+        if (SameAddress(peer, address)) {
+          action(static_cast<int>(fd));
+          break;
+        }
+      }
     }
     closedir(dir);
   }
-
- private:
-  std::mutex mutex_;
-  print::Server server_;
-  std::vector<sockaddr_storage> addresses_;
 
   static bool SameAddress(const sockaddr_storage& a, const sockaddr_storage& b) {
     if (a.ss_family != b.ss_family) return false;
@@ -205,42 +246,53 @@ Http Connect(ServerLink& link, const Clock::time_point& deadline) {
   return http;
 }
 
-// Reads an IPP answer off the connection for ippReadIO, and tells apart an answer that stops
-// coming (the deadline, the end of the data, a dropped connection) from one that cannot be a
-// print server's: its first bytes must carry an IPP version (1.x or 2.x) and the request's id.
+// Reads an IPP answer's body off the connection whole, then hands it to ippReadIO; tells apart an
+// answer that stops coming (the deadline, the end of the data, a dropped connection) from one that
+// cannot be a print server's: its first bytes must carry an IPP version (1.x or 2.x) and the
+// request's id, and it must end within kMaxReceived. Read whole first, so that what never ends is
+// known at once, before libcups has kept any of it.
 struct AnswerReader {
   http_t* http;
   const Clock::time_point* deadline;
   int requestId;
-  std::size_t seen = 0;
-  unsigned char head[8] = {};
+  std::string body;
+  std::size_t parsed = 0;
   bool stopped = false;  // the answer stopped coming before it was whole
   bool foreign = false;  // what came is not an IPP answer to the request
 
-  static ssize_t Read(void* context, ipp_uchar_t* buffer, size_t bytes) {
-    auto& r = *static_cast<AnswerReader*>(context);
-    std::size_t got = 0;
-    while (got < bytes) {
-      if (Clock::now() >= *r.deadline) {
-        r.stopped = true;
-        break;
+  // Reads the body to its end; false when it stopped or is foreign.
+  bool Fetch() {
+    char buffer[16384];
+    while (Clock::now() < *deadline) {
+      const ssize_t n = httpRead2(http, buffer, sizeof buffer);
+      if (n == 0) return true;
+      if (n < 0) {
+        (httpError(http) == EINVAL ? foreign : stopped) = true;
+        return false;
       }
-      const ssize_t n = httpRead2(r.http, reinterpret_cast<char*>(buffer) + got, bytes - got);
-      if (n <= 0) {
-        (n < 0 && httpError(r.http) == EINVAL ? r.foreign : r.stopped) = true;
-        break;
-      }
-      for (ssize_t i = 0; i < n && r.seen < sizeof r.head; ++i) r.head[r.seen++] = buffer[got + i];
-      got += static_cast<std::size_t>(n);
-      if (!r.Plausible()) {
-        r.foreign = true;
-        return -1;
+      body.append(buffer, static_cast<std::size_t>(n));
+      if (!Plausible() || body.size() > kMaxReceived) {
+        foreign = true;
+        return false;
       }
     }
+    stopped = true;
+    return false;
+  }
+
+  static ssize_t Read(void* context, ipp_uchar_t* buffer, size_t bytes) {
+    auto& r = *static_cast<AnswerReader*>(context);
+    const std::size_t got = std::min(bytes, r.body.size() - r.parsed);
+    // The body ended before the answer was whole: it stopped coming.
+    if (got < bytes) r.stopped = true;
+    std::memcpy(buffer, r.body.data() + r.parsed, got);
+    r.parsed += got;
     return static_cast<ssize_t>(got);
   }
 
   bool Plausible() const {
+    const auto* head = reinterpret_cast<const unsigned char*>(body.data());
+    const std::size_t seen = body.size();
     if (seen >= 1 && head[0] != 1 && head[0] != 2) return false;
     if (seen >= 2 && head[1] > 2) return false;
     if (seen < 8) return true;
@@ -253,14 +305,18 @@ enum class Reply { kAnswered, kSilent, kGarbled };
 
 // Sends `request` with the file `document` after it (or none) and reads the answer by the
 // deadline; `response` holds the server's IPP answer when there is one. The HTTP status of a
-// refusal (not found, forbidden) is an answer too.
+// refusal (not found, forbidden) is an answer too. `sent` says whether the whole request, the
+// document with it, went out to the server before any answer came.
 Reply Exchange(http_t* http, Ipp request, const char* resource, const QByteArray& document,
-               const Clock::time_point& deadline, Ipp& response) {
+               const Clock::time_point& deadline, Ipp& response, bool& sent) {
   const int id = ippGetRequestId(request.get());
+  sent = false;
   http_status_t status =
       cupsSendRequest(http, request.get(), resource, ippLength(request.get()) + document.size());
   if (status == HTTP_STATUS_CONTINUE && !document.isEmpty())
     status = cupsWriteRequestData(http, document.constData(), document.size());
+  // libcups has written the last byte out by the time it says to go on.
+  sent = status == HTTP_STATUS_CONTINUE;
   // A status that came early is only the answer's first line: the rest of its head follows.
   if (status != HTTP_STATUS_ERROR) {
     do status = httpUpdate(http);
@@ -272,13 +328,14 @@ Reply Exchange(http_t* http, Ipp request, const char* resource, const QByteArray
   if (status != HTTP_STATUS_OK) return Reply::kAnswered;
   const char* type = httpGetField(http, HTTP_FIELD_CONTENT_TYPE);
   if (!type || std::strncmp(type, "application/ipp", 15) != 0) return Reply::kGarbled;
-  AnswerReader reader{http, &deadline, id};
+  AnswerReader reader{http, &deadline, id, {}};
+  if (!reader.Fetch()) return reader.foreign ? Reply::kGarbled : Reply::kSilent;
   Ipp answer(ippNew());
   ipp_state_t state;
   while ((state = ippReadIO(&reader, AnswerReader::Read, 1, nullptr, answer.get())) !=
          IPP_STATE_DATA)
-    if (state == IPP_STATE_ERROR)
-      return reader.stopped && !reader.foreign ? Reply::kSilent : Reply::kGarbled;
+    if (state == IPP_STATE_ERROR || reader.stopped)
+      return reader.stopped ? Reply::kSilent : Reply::kGarbled;
   response = std::move(answer);
   return Reply::kAnswered;
 }
@@ -290,8 +347,9 @@ std::optional<print::StartAnswer> CheckServer(ServerLink& link, const Clock::tim
   const Http http = Connect(link, deadline);
   if (!http) return print::StartAnswer{Outcome::kServerUnreachable, {}, {}, link.Server()};
   Ipp response;
+  bool sent = false;
   switch (Exchange(http.get(), Ipp(ippNewRequest(IPP_OP_CUPS_GET_DEFAULT)), "/", {}, deadline,
-                   response)) {
+                   response, sent)) {
     case Reply::kSilent:
       return print::StartAnswer{Outcome::kServerSilent, {}, {}, link.Server()};
     case Reply::kGarbled:
@@ -322,9 +380,11 @@ print::EndAnswer QueueJob(ServerLink& link, const std::string& queue, const QByt
                CUPS_FORMAT_PDF);
   const std::string resource = "/printers/" + queue;
   Ipp response;
-  switch (Exchange(http.get(), std::move(request), resource.c_str(), pdf, deadline, response)) {
+  bool sent = false;
+  switch (
+      Exchange(http.get(), std::move(request), resource.c_str(), pdf, deadline, response, sent)) {
     case Reply::kSilent:
-      return {false, {}, Outcome::kServerSilent, link.Server()};
+      return {false, {}, Outcome::kServerSilent, link.Server(), sent};
     case Reply::kGarbled:
       return {false, {}, Outcome::kServerGarbled, link.Server()};
     case Reply::kAnswered:
@@ -373,6 +433,9 @@ class CupsDevice final : public print::Device {
   std::unique_ptr<QPainter> painter_;
 
   print::StartAnswer StartOnThread(const std::string& face, const Clock::time_point& deadline);
+  // The job thread's Wait, with the connections' intake bounded meanwhile (CutWhenOversized).
+  print::JobThread::WaitEnd WaitWatched(const std::function<void()>& work,
+                                        const Clock::time_point& deadline);
   print::EndAnswer EndOnThread(const Clock::time_point& deadline);
 
   void ApplyFont() {
@@ -398,13 +461,26 @@ print::StartAnswer CupsDevice::Start(const std::string& face) {
     throw print::DeviceError{{}, "Printing needs the application object"};
   const Clock::time_point deadline = Clock::now() + kServerWait;
   print::StartAnswer answer;
-  if (thread_.Wait([&] { answer = StartOnThread(face, deadline); }, deadline,
-                   [this] { link_.Cut(); }) == print::JobThread::WaitEnd::kDeadline) {
+  const auto end = WaitWatched([&] { answer = StartOnThread(face, deadline); }, deadline);
+  if (link_.Oversized() || end == print::JobThread::WaitEnd::kDeadline) {
     // Whatever the work began before it was cut short goes, and the server is named.
     Abort();
-    return {print::StartAnswer::Outcome::kServerSilent, {}, {}, link_.Server()};
+    return {link_.Oversized() ? print::StartAnswer::Outcome::kServerGarbled
+                              : print::StartAnswer::Outcome::kServerSilent,
+            {},
+            {},
+            link_.Server()};
   }
   return answer;
+}
+
+print::JobThread::WaitEnd CupsDevice::WaitWatched(const std::function<void()>& work,
+                                                  const Clock::time_point& deadline) {
+  QTimer intake;
+  intake.setInterval(kIntakeLook);
+  QObject::connect(&intake, &QTimer::timeout, [this] { link_.CutWhenOversized(); });
+  intake.start();
+  return thread_.Wait(work, deadline, [this] { link_.Cut(); });
 }
 
 print::StartAnswer CupsDevice::StartOnThread(const std::string& face,
@@ -460,12 +536,16 @@ void CupsDevice::DrawString(int x, int y, const std::string& text) {
 print::EndAnswer CupsDevice::End() {
   const Clock::time_point deadline = Clock::now() + kServerWait;
   print::EndAnswer answer{false, {}, {}, {}};
-  const auto end =
-      thread_.Wait([&] { answer = EndOnThread(deadline); }, deadline, [this] { link_.Cut(); });
+  const auto end = WaitWatched([&] { answer = EndOnThread(deadline); }, deadline);
+  if (link_.Oversized() && !answer.taken) {
+    Abort();
+    return {false, {}, print::StartAnswer::Outcome::kServerGarbled, link_.Server()};
+  }
   // A job the server took whole stays taken, even when its answer came at the last moment.
   if (end == print::JobThread::WaitEnd::kDeadline && !answer.taken) {
     Abort();
-    return {false, {}, print::StartAnswer::Outcome::kServerSilent, link_.Server()};
+    // The work has ended by now, cut short: whether the page had gone out is in its answer.
+    return {false, {}, print::StartAnswer::Outcome::kServerSilent, link_.Server(), answer.sent};
   }
   return answer;
 }

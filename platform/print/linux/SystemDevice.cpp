@@ -7,6 +7,10 @@
 
 namespace tavrel::platform::print {
 
+void PrepareSystemDevice() noexcept {
+  HoldPrintModule();
+}
+
 std::unique_ptr<Device> SystemDevice() {
   try {
     return PrintModule().CreateDevice();

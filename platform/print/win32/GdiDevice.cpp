@@ -178,6 +178,8 @@ std::optional<print::StartAnswer> print::SpoolerServerFault(const std::string& p
 
 namespace print {
 std::unique_ptr<Device> SystemDevice() { return std::make_unique<GdiDevice>(); }
+
+void PrepareSystemDevice() noexcept {}
 }  // namespace print
 
 }  // namespace tavrel::platform
