@@ -228,11 +228,22 @@ good_releases=(
 )
 # After the token's certificate expires (it is valid for two days).
 later=$(($(date +%s) + 5 * 86400))
+# Shims before the signing tools, each recording its arguments and environment.
+mkdir "$stub/recording" "$tmp/records"
+for tool in osslsigncode openssl gpg; do
+  cat >"$stub/recording/$tool" <<EOF
+#!/bin/sh
+{ printf '%s\n' "$tool" "\$@"; echo "-- environment"; env; } >"\$(mktemp "$tmp/records/$tool.XXXXXX")"
+exec $(command -v "$tool") "\$@"
+EOF
+done
+chmod +x "$stub/recording"/*
 for row in "${good_releases[@]}"; do
   IFS='|' read -r what with stamped <<<"$row"
   check_case="release: $what"
   good_out="$(mktemp -d "$tmp/good.XXXXXX")"
-  if ! release_in "$tmp/good.log" --settings "$with" --out "$good_out"; then
+  if ! PATH="$stub/recording:$PATH" release_in "$tmp/good.log" --settings "$with" --out "$good_out"
+  then
     fail "the release:"
     indent <"$tmp/good.log"
     continue
@@ -259,6 +270,17 @@ for row in "${good_releases[@]}"; do
         echo ", and, without a time stamp, no longer after its certificate expired")"
     fi
   done
+done
+check_case="secrets"
+grep -lx osslsigncode "$tmp"/records/* | xargs grep -qx -- -pkcs11module ||
+  fail "the shims saw no osslsigncode signing with a token"
+for name in token authenticode openpgp; do
+  found="$(grep -rlF -- "$(cat "$keys/$name.pass")" "$tmp/records" "$tmp/good.log")"
+  if [ -z "$found" ]; then
+    ok "$name.pass's secret is in no signing tool's arguments or environment, and not in the output"
+  else
+    fail "$name.pass's secret shows in:" $found
+  fi
 done
 check_case=""
 
