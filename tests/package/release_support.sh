@@ -78,9 +78,14 @@ start_authority() {
   rm -f "$port_file"
 }
 stop_authorities() {
-  local pid
+  local pid deadline
   for pid in "${authorities[@]}"; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || continue
+    # A test under the idle scheduling policy may wait a while for the processor to end it.
+    deadline=$((SECONDS + 10))
+    while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
   done
   authorities=()
 }

@@ -60,7 +60,11 @@ def main():
     with open(sys.argv[2] + ".new", "w") as f:
         f.write("%d\n" % server.server_address[1])
     os.rename(sys.argv[2] + ".new", sys.argv[2])
-    server.serve_forever()
+    # It ends when stopped, and also when the test that started it is gone, however it ended.
+    parent = os.getppid()
+    server.timeout = 0.5
+    while os.getppid() == parent:
+        server.handle_request()
 
 
 if __name__ == "__main__":
