@@ -57,3 +57,48 @@ none_left() {
   kill $(cut -d' ' -f1 <<<"$left") 2>/dev/null
   return 1
 }
+
+# (These need source_dir, the checkout.)
+# start_authority MODE KEYS LOG: a time-stamp authority (tsa_server.py MODE: stamps, error or
+# garbage) with the test keys' certificate, on 127.0.0.1; sets authority_url. stop_authorities
+# stops each one this test started, by its process id.
+authorities=()
+start_authority() {
+  local port_file deadline
+  port_file="$(mktemp -u "$2/tsa-port.XXXXXX")"
+  "$source_dir/tests/package/tsa_server.py" "$1" "$port_file" "$2/tsa.cnf" "$2/tsa.pass" \
+    </dev/null >>"$3" 2>&1 &
+  authorities+=($!)
+  deadline=$((SECONDS + 20))
+  while [ ! -s "$port_file" ] && kill -0 "$!" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.1
+  done
+  [ -s "$port_file" ] || die "the test time-stamp authority did not start:$(indent <"$3")"
+  authority_url="http://127.0.0.1:$(cat "$port_file")"
+  rm -f "$port_file"
+}
+stop_authorities() {
+  local pid deadline
+  for pid in "${authorities[@]}"; do
+    kill "$pid" 2>/dev/null || continue
+    # A test under the idle scheduling policy may wait a while for the processor to end it.
+    deadline=$((SECONDS + 10))
+    while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  authorities=()
+}
+# unused_port: a port on 127.0.0.1 where nothing listens: an authority that is down.
+unused_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# verify_authenticode PROGRAM CA LOG [UNIX_TIME]: osslsigncode accepts PROGRAM's signature and its
+# time stamp against CA (now, or at UNIX_TIME); its report in LOG.
+verify_authenticode() {
+  local time=()
+  [ -z "${4:-}" ] || time=(-time "$4")
+  osslsigncode verify -CAfile "$2" -TSA-CAfile "$2" "${time[@]}" -in "$1" >"$3" 2>&1 &&
+    grep -qx 'Timestamp Server Signature verification: ok' "$3"
+}

@@ -14,8 +14,11 @@
 #   - apt, in a configuration and a root of its own, installs the package from the release's
 #     repository with the release's key, refuses a repository whose InRelease or package was
 #     changed, and upgrades cleanly to the next version (a third release, of the package alone).
+#   - the release signed on a SoftHSM token with time stamps verifies with osslsigncode now and
+#     after its certificate expired.
 # Usage: test_release.sh FOLDER
-# Leaves the test-key release in FOLDER/test-keys/<version>-TEST, for test_release_windows.sh.
+# Leaves the test-key release in FOLDER/test-keys/<version>-TEST and the release signed on the
+# token, time-stamped, in FOLDER/settings/<version>, for test_release_windows.sh.
 set -uo pipefail
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
   echo "usage: $0 FOLDER (an existing folder for the releases)" >&2
@@ -31,7 +34,7 @@ echo "the release's refusals, failures and stops, with a stand-in build"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-release-test.XXXXXX")" || exit 1
 chmod 700 "$tmp"
-trap 'gpgconf --homedir "$tmp/keys/gnupg" --kill gpg-agent 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'stop_authorities; gpgconf --homedir "$tmp/keys/gnupg" --kill gpg-agent 2>/dev/null; rm -rf "$tmp"' EXIT
 
 export GIT_AUTHOR_NAME="Tavrel test" GIT_AUTHOR_EMAIL=test@tavrel.invalid
 export GIT_COMMITTER_NAME="$GIT_AUTHOR_NAME" GIT_COMMITTER_EMAIL="$GIT_AUTHOR_EMAIL"
@@ -42,14 +45,16 @@ clone_tree "$source_dir" "$clone"
 release=("$clone/scripts/release")
 
 "${release[@]}" --make-test-keys "$tmp/keys" || die "cannot make the test keys"
-# The second release takes the code-signing key as PKCS#12 rather than the PEM pair.
-pkcs12_settings="$tmp/settings"
-{
-  grep -v '^authenticode_\(cert\|key\) ' "$tmp/keys/settings"
-  echo "authenticode_pkcs12 = $tmp/keys/authenticode.p12"
-} >"$pkcs12_settings"
+# The second release takes the code-signing key from a SoftHSM token, with time stamps from a
+# test authority on 127.0.0.1 (the PEM pair and PKCS#12 are test_release_faults.sh's), and signs
+# with the OpenPGP home that holds the signing subkey alone.
+export SOFTHSM2_CONF="$tmp/keys/softhsm2.conf"
+start_authority stamps "$tmp/keys" "$tmp/tsa.log"
+token_settings="$tmp/settings"
+{ cat "$tmp/keys/settings-token" && echo "timestamp_url = $authority_url"; } >"$token_settings"
 declare -A secrets=(
   ["the code-signing key's password"]="$(cat "$tmp/keys/authenticode.pass")"
+  ["the token's PIN"]="$(cat "$tmp/keys/token.pass")"
   ["the OpenPGP key's passphrase"]="$(cat "$tmp/keys/openpgp.pass")"
 )
 
@@ -95,7 +100,7 @@ echo "building the release with the keys of a settings file"
 git -C "$clone" tag "v$version"
 mkdir -p "$tmp/another-folder/deeper"
 if ! PATH="$tmp/shims:$PATH" TMPDIR="$tmp/another-folder/deeper" TZ=Pacific/Kiritimati \
-  run_release "$tmp/settings.log" --settings "$pkcs12_settings" --out "$keep/settings" \
+  run_release "$tmp/settings.log" --settings "$token_settings" --out "$keep/settings" \
   --keep-builds "$tmp/builds-b"; then
   fail "release --settings:"
   tail -n 40 "$tmp/settings.log" | indent
@@ -179,6 +184,19 @@ for row in "${authorities[@]}"; do
       tail -n 15 "$tmp/verify.log" | indent
     fi
   done
+done
+
+# The settings release's programs: signed on the token and time-stamped, they verify now and
+# after the token's certificate (valid for two days) has expired.
+later=$(($(date +%s) + 5 * 86400))
+for program in Tavrel.exe Tavrel-64bit.exe; do
+  if verify_authenticode "$keys_release/$program" "$tmp/keys/ca.pem" "$tmp/verify.log" &&
+    verify_authenticode "$keys_release/$program" "$tmp/keys/ca.pem" "$tmp/verify.log" "$later"; then
+    ok "$keys_release/$program, signed on the token, verifies with its time stamp now and after its certificate expired"
+  else
+    fail "$keys_release/$program does not verify with its time stamp, now or after its certificate expired:"
+    grep -iE 'verif|error|fail' "$tmp/verify.log" | indent
+  fi
 done
 
 check_case="secrets"
@@ -360,7 +378,7 @@ sed -i "s/ version=\"$version\"/ version=\"$next\"/" "$clone/resources/tavrel.ma
 git -C "$clone" commit -q -am "Version $next" && git -C "$clone" tag "v$next" ||
   die "cannot commit version $next"
 echo "building the package of version $next"
-if ! run_release "$tmp/next.log" --settings "$pkcs12_settings" --deb-only --out "$tmp/next"; then
+if ! run_release "$tmp/next.log" --settings "$token_settings" --deb-only --out "$tmp/next"; then
   fail "release --deb-only of $next:"
   tail -n 40 "$tmp/next.log" | indent
   finish

@@ -10,6 +10,15 @@
 #   - no agent or other process it started outlives it, the keys' own agent never holds their
 #     passphrase, and INT or TERM, to its process or to its group, stop it and what it started,
 #     with nothing written (--make-test-keys too).
+#   - a code-signing key on a SoftHSM token, with time stamps from a test authority on 127.0.0.1,
+#     signs programs that osslsigncode accepts, time stamp included, now and after the
+#     certificate has expired, where a release without time stamps is refused; a key in PKCS#12
+#     signs too; the OpenPGP home holds the signing subkey's secret alone, and the subkey signs;
+#   - a wrong PIN, a missing token, a key that does not match its certificate, and a time-stamp
+#     authority that is down, answers with an error or with something else are refused within
+#     30 s, before the build; so is a group-writable file in the OpenPGP home;
+#   - a full temporary folder gets one line of the release's own, and a folder of the release's
+#     name that appears during the build is left as it was;
 # Usage: test_release_faults.sh (test_release.sh runs it before its full releases)
 set -uo pipefail
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -20,7 +29,7 @@ tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-release-faults.XXXXXX")" || exit 1
 chmod 700 "$tmp"
 # Every program the releases start carries this mark, so that what outlives them can be found.
 mark="$$-$RANDOM-$RANDOM"
-trap 'none_left "$mark" >/dev/null; rm -rf "$tmp"' EXIT
+trap 'stop_authorities; none_left "$mark" >/dev/null; rm -rf "$tmp"' EXIT
 
 export GIT_AUTHOR_NAME="Tavrel test" GIT_AUTHOR_EMAIL=test@tavrel.invalid
 export GIT_COMMITTER_NAME="$GIT_AUTHOR_NAME" GIT_COMMITTER_EMAIL="$GIT_AUTHOR_EMAIL"
@@ -47,6 +56,8 @@ case "\$1" in
   --build) preset="\$3" target="\$5" ;;
   *) echo "cmake stand-in: \$*?" >&2 && exit 2 ;;
 esac
+# STUB_APPEAR=FOLDER: an empty FOLDER appears during the Linux build, as another's would.
+[ -z "\${STUB_APPEAR:-}" ] || [ "\$preset/\$target" != linux/all ] || mkdir "\$STUB_APPEAR"
 if [ "\${STUB_HOLD:-}" = "\$preset" ]; then
   : >"$stub/held"
   sleep 600
@@ -130,6 +141,12 @@ release_in "$tmp/keys.log" --make-test-keys "$keys" || {
 none_left "$mark" >/dev/null
 settings="$tmp/settings"
 cp "$keys/settings" "$settings"
+# The keys' token, for every tool that reaches it.
+export SOFTHSM2_CONF="$keys/softhsm2.conf"
+start_authority stamps "$keys" "$tmp/tsa.log"
+stamps="$authority_url"
+token="$tmp/settings-token"
+{ cat "$keys/settings-token" && echo "timestamp_url = $stamps"; } >"$token"
 # The publisher's key can sign only with its passphrase: gpg, allowed to ask no one, finds it
 # locked, as no agent holds it unlocked. (The agent this starts, or finds, is stopped after.)
 key_locked() {
@@ -145,16 +162,21 @@ key_locked() {
 out="$tmp/out"
 mkdir "$out"
 git -C "$clone" tag "v$version"
-# Each row: what is wrong | what the message says | the shims' folder.
+# Each row: what is wrong | what the message says | the shims' folder | a folder that appears
+# during the build (removed again before the verdict: it must still be empty).
 failures_after_build=(
-  "a signing tool whose program does not strip back to the build|without its signature is not the unsigned build|$stub/changing-signer"
+  "a signing tool whose program does not strip back to the build|without its signature is not the unsigned build|$stub/changing-signer|"
+  "a folder of the release's name that appeared during the build|$out/$version appeared while this release was made|$stub|$out/$version"
 )
 for row in "${failures_after_build[@]}"; do
-  IFS='|' read -r what message shims <<<"$row"
+  IFS='|' read -r what message shims appear <<<"$row"
   check_case="fails after building: $what"
   before="$(snapshot "$out")"
   went=0
-  PATH="$shims:$PATH" release_in "$tmp/failed.log" --settings "$settings" --out "$out" || went=$?
+  PATH="$shims:$PATH" STUB_APPEAR="$appear" release_in "$tmp/failed.log" --settings "$settings" \
+    --out "$out" || went=$?
+  # rmdir takes only an empty folder: the release must not have put itself there.
+  [ -z "$appear" ] || rmdir "$appear" || fail "$appear is no longer the empty folder that appeared"
   judge_stop "$went" "$tmp/failed.log" "$message" "$out" "$before" failed
   left="$(none_left "$mark")" || fail "processes outlived the failed release:" "$left"
 done
@@ -177,6 +199,91 @@ else
   fail "release --settings:"
   indent <"$tmp/good.log"
 fi
+# The signatures were made by the subkey, whose primary key's secret the home does not hold.
+check_case="the OpenPGP subkey"
+gpgv --status-fd 1 --keyring "$out/$version/tavrel-archive-keyring.gpg" \
+  "$out/$version/SHA256SUMS.asc" "$out/$version/SHA256SUMS" >"$tmp/gpgv.log" 2>&1
+read -r signer primary < <(awk '$2 == "VALIDSIG" { print $3, $NF }' "$tmp/gpgv.log")
+if ! gpg --homedir "$keys/gnupg" --batch --with-colons --list-secret-keys 2>/dev/null |
+  grep -q '^sec:\([^:]*:\)\{13\}#'; then
+  fail "the keys' OpenPGP home holds the primary key's secret"
+elif [ -n "${signer:-}" ] && [ "$signer" != "$primary" ]; then
+  ok "gpgv accepts SHA256SUMS.asc, signed by the subkey $signer of $primary"
+else
+  fail "SHA256SUMS.asc is not signed by a subkey:"
+  indent <"$tmp/gpgv.log"
+fi
+
+# --- More good releases. Each row: what signs | the settings | whether the programs carry time
+# stamps.
+pkcs12_settings="$tmp/settings-pkcs12"
+{
+  grep -v '^authenticode_\(cert\|key\) ' "$settings"
+  echo "authenticode_pkcs12 = $keys/authenticode.p12"
+} >"$pkcs12_settings"
+good_releases=(
+  "a key on a token, with time stamps|$token|yes"
+  "a key on a token, without time stamps|$keys/settings-token|no"
+  "a key in PKCS#12|$pkcs12_settings|no"
+)
+# After the token's certificate expires (it is valid for two days).
+later=$(($(date +%s) + 5 * 86400))
+# Shims before the signing tools, each recording its arguments and environment.
+mkdir "$stub/recording" "$tmp/records"
+for tool in osslsigncode openssl gpg; do
+  cat >"$stub/recording/$tool" <<EOF
+#!/bin/sh
+{ printf '%s\n' "$tool" "\$@"; echo "-- environment"; env; } >"\$(mktemp "$tmp/records/$tool.XXXXXX")"
+exec $(command -v "$tool") "\$@"
+EOF
+done
+chmod +x "$stub/recording"/*
+for row in "${good_releases[@]}"; do
+  IFS='|' read -r what with stamped <<<"$row"
+  check_case="release: $what"
+  good_out="$(mktemp -d "$tmp/good.XXXXXX")"
+  if ! PATH="$stub/recording:$PATH" release_in "$tmp/good.log" --settings "$with" --out "$good_out"
+  then
+    fail "the release:"
+    indent <"$tmp/good.log"
+    continue
+  fi
+  for program in Tavrel.exe Tavrel-64bit.exe; do
+    signed="$good_out/$version/$program"
+    if [ "$stamped" = yes ]; then
+      if verify_authenticode "$signed" "$keys/ca.pem" "$tmp/verify.log" &&
+        verify_authenticode "$signed" "$keys/ca.pem" "$tmp/verify-later.log" "$later"; then
+        ok "$program verifies with its time stamp now and after its certificate expired"
+      else
+        fail "$program does not verify with its time stamp, now or after its certificate expired:"
+        cat "$tmp/verify.log" "$tmp/verify-later.log" | grep -iE 'verif|error|fail' | indent
+      fi
+    elif ! osslsigncode verify -CAfile "$keys/ca.pem" -in "$signed" >"$tmp/verify.log" 2>&1; then
+      fail "osslsigncode verify $program:"
+      indent <"$tmp/verify.log"
+    elif [ "$with" = "$keys/settings-token" ] &&
+      osslsigncode verify -CAfile "$keys/ca.pem" -time "$later" -in "$signed" >"$tmp/verify.log" 2>&1
+    then
+      fail "$program, without a time stamp, verifies after its certificate expired"
+    else
+      ok "$program verifies$([ "$with" = "$keys/settings-token" ] &&
+        echo ", and, without a time stamp, no longer after its certificate expired")"
+    fi
+  done
+done
+check_case="secrets"
+grep -lx osslsigncode "$tmp"/records/* | xargs grep -qx -- -pkcs11module ||
+  fail "the shims saw no osslsigncode signing with a token"
+for name in token authenticode openpgp; do
+  found="$(grep -rlF -- "$(cat "$keys/$name.pass")" "$tmp/records" "$tmp/good.log")"
+  if [ -z "$found" ]; then
+    ok "$name.pass's secret is in no signing tool's arguments or environment, and not in the output"
+  else
+    fail "$name.pass's secret shows in:" $found
+  fi
+done
+check_case=""
+
 # Before anything left running is stopped: an agent that kept the passphrase would sign now.
 key_locked || fail "after the release the OpenPGP key signs without its passphrase"
 if left="$(none_left "$mark")"; then
@@ -193,6 +300,13 @@ wrong="$tmp/wrong.pass"
 openssl rand -hex 24 >"$wrong" && chmod 600 "$wrong"
 mkdir -m 777 "$tmp/open"
 mkdir -m 775 "$tmp/group"
+start_authority error "$keys" "$tmp/tsa.log"
+answers_error="$authority_url"
+start_authority garbage "$keys" "$tmp/tsa.log"
+answers_garbage="$authority_url"
+down="http://127.0.0.1:$(unused_port)"
+# with_line SETTINGS NAME VALUE: a command that writes SETTINGS with NAME's line made VALUE.
+with_line() { echo "grep -v '^$2 ' $1 >$bad && echo '$2 = $3' >>$bad"; }
 refusals=(
   "a changed file|the tree has changes|echo >>README.md|--test-keys"
   "no release tag|no release tag v$version|:|--settings $good"
@@ -213,6 +327,15 @@ $good >$bad|--settings $bad"
   "no OpenPGP passphrase where the key has one|names no openpgp_passphrase_file|grep -v ^openpgp_passphrase_file $good >$bad|--settings $bad"
   "a half-made release in the way|$version.partial is in the way|mkdir -p $refused/$version.partial && \
 touch $refused/$version.partial/SHA256SUMS|--settings $good"
+  "a group-writable file in the OpenPGP home|pubring.kbx, which others may change|chmod g+w $keys/gnupg/pubring.kbx|--settings $good"
+  "a wrong PIN|the token refused the PIN in $wrong|$(with_line "$token" authenticode_pin_file "$wrong")|--settings $bad"
+  "no token|no token that|$(with_line "$token" authenticode_pkcs11_key "pkcs11:token=Not%20there;object=authenticode;type=private")|--settings $bad"
+  "a token's key that does not match the certificate|does not match the certificate|$(with_line "$token" authenticode_cert "$keys/authenticode.pem")|--settings $bad"
+  "a PIN in the key's address|holds a PIN; put it in authenticode_pin_file|$(with_line "$token" authenticode_pkcs11_key "pkcs11:token=Tavrel%20TEST;object=authenticode;type=private;pin-value=1234")|--settings $bad"
+  "a time-stamp authority that is down|from $down after 3 tries: it cannot be reached|$(with_line "$token" timestamp_url "$down")|--settings $bad"
+  "a time-stamp authority that answers with an error|after 3 tries: it answered with an error|$(with_line "$token" timestamp_url "$answers_error")|--settings $bad"
+  "a time-stamp authority that answers with something else|after 3 tries: its answer is not a time stamp|$(with_line "$token" timestamp_url "$answers_garbage")|--settings $bad"
+  "a time stamp from an authority the settings do not trust|does not verify against|$(with_line "$token" timestamp_ca_file /etc/ssl/certs/ca-certificates.crt)|--settings $bad"
 )
 for row in "${refusals[@]}"; do
   IFS='|' read -r what message setup arguments <<<"$row"
@@ -224,15 +347,38 @@ for row in "${refusals[@]}"; do
   # A terminal of its own: a release that asks for a password waits there until the time-out.
   # shellcheck disable=SC2086 # the arguments are the row's words
   command="$(printf '%q ' "$release" $arguments --out "$refused")"
-  went=0
+  went=0 started=$SECONDS
   (cd "$clone" && TAVREL_RELEASE_TEST_MARK="$mark" timeout -k 5 120 \
     script -qefc "$command" /dev/null) </dev/null >"$tmp/refused.log" 2>&1 || went=$?
   judge_stop "$went" "$tmp/refused.log" "$message" "$refused" "$before" refused
+  [ $((SECONDS - started)) -le 30 ] || fail "refused only after $((SECONDS - started)) s"
   left="$(none_left "$mark")" || fail "processes outlived the refused release:" "$left"
   git -C "$clone" reset -q --hard "$commit" && git -C "$clone" tag -d "v$version" >/dev/null 2>&1
   chmod 600 "$keys/authenticode.key"
+  chmod go-w "$keys/gnupg/pubring.kbx"
   rm -rf "$refused"
 done
+check_case="a full temporary folder"
+# A file system of its own, 512 KiB, where the copy of the sources cannot fit; in a mount
+# namespace of its own, so that it goes when the release ends, whatever happens.
+git -C "$clone" tag -f "v$version" >/dev/null
+mkdir "$tmp/full"
+full_out="$tmp/full-out"
+(cd "$clone" && TAVREL_RELEASE_TEST_MARK="$mark" unshare -m sh -c 'full="$1" && shift &&
+  mount -t tmpfs -o size=512k tmpfs "$full" && TMPDIR="$full" "$@"; status=$?
+  echo "left: $(ls -A "$full")"; exit $status' sh "$tmp/full" "$release" --settings "$good" \
+  --out "$full_out") >"$tmp/full.log" 2>&1
+status=$?
+said="$(grep -v '^left: ' "$tmp/full.log")"
+if [ "$status" -ne 0 ] && [ "$(wc -l <<<"$said")" -eq 1 ] &&
+  grep -qx "release: the temporary folder $tmp/full is full .*" <<<"$said" &&
+  grep -qx 'left: ' "$tmp/full.log" && [ ! -e "$full_out" ]; then
+  ok "$said"
+else
+  fail "the release on a full temporary folder (status $status) said more or other than one line, or left something:"
+  head -n 20 "$tmp/full.log" | indent
+fi
+git -C "$clone" tag -d "v$version" >/dev/null 2>&1
 check_case=""
 key_locked || fail "after the refusals the OpenPGP key signs without its passphrase"
 
