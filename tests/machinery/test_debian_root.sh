@@ -7,6 +7,11 @@ set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$source_dir/tests/support/checks.sh"
 [ "$(id -u)" -eq 0 ] || { echo "not run: the roots are made and entered as root"; exit 77; }
+# The script asks for what making a root needs before it looks at any root (a Debian root of the
+# tests' own has no debootstrap).
+for tool in debootstrap unshare; do
+  command -v "$tool" >/dev/null || { echo "not run: $tool is not installed"; exit 77; }
+done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

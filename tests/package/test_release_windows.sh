@@ -58,6 +58,7 @@ for release in "$@"; do
   signed="$tmp/$(basename "$release")-$program"
   first="${first:-$signed}"
   cp "$release/$program" "$signed"
+  rm -f "$tmp/unsigned.exe" "$tmp/changed.exe"
   osslsigncode remove-signature -in "$signed" -out "$tmp/unsigned.exe" >/dev/null ||
     die "osslsigncode cannot take the signature off $program"
   cp "$signed" "$tmp/changed.exe"
