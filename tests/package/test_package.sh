@@ -429,7 +429,8 @@ case "$mode" in
 
     # Debian's own checker: no error and no warning, and no hardening tag even among the
     # information tags (the others are left to taste).
-    lintian_report="$(lintian -I --fail-on error,warning "$deb" 2>"$tmp/lintian.log")"
+    # Lintian leaves a database file (mldbm-elf-*) in TMPDIR; the test's own folder takes it.
+    lintian_report="$(TMPDIR="$tmp" lintian -I --fail-on error,warning "$deb" 2>"$tmp/lintian.log")"
     lintian_status=$?
     hardening_tags="$(grep '^[A-Z]: [^ ]*: hardening-' <<<"$lintian_report")"
     if [ "$fortified" != 1 ]; then
