@@ -4,21 +4,7 @@
 # refused, also when the root was made before; and a root's folder changes with every part of
 # the recipe that makes it, the helpers it calls included.
 set -euo pipefail
-source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-source "$source_dir/tests/support/checks.sh"
-[ "$(id -u)" -eq 0 ] || { echo "not run: the roots are made and entered as root"; exit 77; }
-# The script asks for what making a root needs before it looks at any root (a Debian root of the
-# tests' own has no debootstrap).
-for tool in debootstrap unshare; do
-  command -v "$tool" >/dev/null || { echo "not run: $tool is not installed"; exit 77; }
-done
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-roots="$source_dir/tests/support/debian-root.sh"
-export TAVREL_ROOT_CACHE="$work/cache"
-# A mirror no one answers at: a root the test did not fake is never made.
-export TAVREL_DEBIAN_MIRROR=http://127.0.0.1:9/debian
+source "$(dirname "${BASH_SOURCE[0]}")/fake_cache.sh"
 
 # fake_root NAME: a made root of the current recipe in the cache, private as roots are kept.
 fake_root() {

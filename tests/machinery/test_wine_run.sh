@@ -4,19 +4,8 @@
 # others may change, or that belongs to another user, is refused before it runs; a trusted one
 # is run.
 set -euo pipefail
-source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-source "$source_dir/tests/support/checks.sh"
-[ "$(id -u)" -eq 0 ] || { echo "not run: the roots are made and entered as root"; exit 77; }
-# The script asks for what making a root needs before it looks at any root (a Debian root of the
-# tests' own has no debootstrap).
-for tool in debootstrap unshare; do
-  command -v "$tool" >/dev/null || { echo "not run: $tool is not installed"; exit 77; }
-done
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export TAVREL_ROOT_CACHE="$work/cache" TAVREL_WIN32_WINE=qemu
-export TAVREL_DEBIAN_MIRROR=http://127.0.0.1:9/debian
+source "$(dirname "${BASH_SOURCE[0]}")/fake_cache.sh"
+export TAVREL_WIN32_WINE=qemu
 
 # A 32-bit build's runner, configured as the build configures it.
 mkdir "$work/build"
@@ -24,7 +13,7 @@ sed -e "s|@TAVREL_SOURCE_DIR@|$source_dir|" -e 's|@TAVREL_WINEARCH@|win32|' \
   "$source_dir/tests/support/wine-run.sh" >"$work/build/wine-run.sh"
 chmod 0755 "$work/build/wine-run.sh"
 
-folder="$("$source_dir/tests/support/debian-root.sh" folder qemu)"
+folder="$("$roots" folder qemu)"
 mkdir -p -m 0700 "$TAVREL_ROOT_CACHE" "$folder"
 mkdir -p "$folder/root/usr/bin"
 echo fake >"$folder/made"

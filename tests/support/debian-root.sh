@@ -7,6 +7,7 @@
 #        debian-root.sh made NAME     prints when the root was made and how long that took.
 #        debian-root.sh folder NAME   prints the folder the root of the current recipe has (or
 #                                     would have), without making it.
+#        debian-root.sh why-not       prints why no root can be made or entered here, or nothing.
 #        debian-root.sh run NAME [--bind DIR]... [--scratch] [--debs] [--] COMMAND [ARGS...]
 #                                     runs COMMAND as root inside the root, in the current folder
 #                                     where it is bound (else in /); --debs gives apt the cache's
@@ -226,6 +227,7 @@ case "${1:-}" in
     root_dir "$2" && exit 0
     exit 1
     ;;
+  why-not) why_not ;;
   made | folder)
     [ $# -eq 2 ] && [[ " ${names[*]} " == *" $2 "* ]] || { echo "usage: $0 $1 ${names[*]// /|}" >&2; exit 2; }
     dir="$cache/$2-$(key "$2")"
